@@ -1,7 +1,8 @@
-// A short translated program: it counts, calls a subroutine, reads past the end of an
-// array, returns once too often and ends. With a number on the command line it first
-// raises that error, the way an ERROR statement would.
+// A short translated program: it says what it is, counts, calls a subroutine, reads past
+// the end of an array, returns once too often and ends. With a number on the command line
+// it first raises that error, the way an ERROR statement would.
 //
+//   1  PRINT "Gravewick runtime stand-in"
 //   5  IF COMMAND$ <> "" THEN ERROR VAL(COMMAND$)
 //  10  count = 1
 //  20  GOSUB counted
@@ -17,11 +18,13 @@
 
 #include "runtime/core/lifecycle.h"
 #include "runtime/core/program.h"
+#include "runtime/screen/text_output.h"
 #include "runtime/strings/strings.h"
 
 namespace {
 
 struct Variables {
+    uint32_t temporary_mark;
     float* count;
     float* value;
     ArrayDescriptor* table;
@@ -31,8 +34,8 @@ struct Variables {
 // whole run.
 Variables& variables() {
     static Variables vars = [] {
-        routine_enter();
         Variables made{};
+        made.temporary_mark = routine_enter().temporary_mark;
         made.count = reinterpret_cast<float*>(variable_alloc(sizeof(float)));
         made.value = reinterpret_cast<float*>(variable_alloc(sizeof(float)));
         *made.count = 0;
@@ -49,6 +52,11 @@ void standin_main(int32_t /*argument*/) {
     Variables& v = variables();
     float* table = reinterpret_cast<float*>(v.table->elements);
 
+    constexpr char BANNER[] = "Gravewick runtime stand-in";
+    print_fit_check(string_from_literal(BANNER, sizeof BANNER - 1));
+    print_string(string_from_literal(BANNER, sizeof BANNER - 1), WITH_LINE_END);
+    free_temporaries(v.temporary_mark, 0);
+    statement_end(1);
     if (condition(command_line()->length != 0)) {
         statement_end(5);
         raise_error(std::atoi(string_copy_of(command_line()).c_str()));

@@ -13,7 +13,8 @@ GRAVEWICK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="${JOBS:-2}"
 
 # What building and running the game needs.
-RUNTIME_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev tzdata)
+RUNTIME_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev tzdata
+                  freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libxi-dev)
 # What the test suite, the benchmarks and the fuzz targets (clang with its libFuzzer and
 # sanitizer runtimes) need on top.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libxtst-dev xvfb xdotool x11-apps

@@ -1,7 +1,7 @@
 // The housekeeping thread: the BIOS clock, compose ticks, the lock-key poll, and the exit
 // sequence that every way of ending the process leads to.
 #include "runtime/core/lifecycle.h"
-#include "runtime/display/display.h"
+#include "runtime/display/frames.h"
 #include "runtime/files/files.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/machine/machine.h"

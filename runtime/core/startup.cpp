@@ -8,7 +8,7 @@
 #include "runtime/core/lifecycle.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/program.h"
-#include "runtime/display/display.h"
+#include "runtime/display/frames.h"
 #include "runtime/files/files.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/machine/machine.h"

@@ -6,7 +6,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/core/memory.h"
-#include "runtime/display/display.h"
+#include "runtime/display/frames.h"
 #include "runtime/platform/thread.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/images.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/display/display.h"
+#include "runtime/display/frames.h"
 #include "tests/screen/screen_fixture.h"
 
 using ImageTableTest = ScreenTest;

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <thread>
 
-#include "runtime/display/display.h"
+#include "runtime/display/frames.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
 #include "tests/screen/screen_fixture.h"

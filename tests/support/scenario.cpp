@@ -7,20 +7,27 @@
 #include <ctime>
 #include <map>
 
+#include "runtime/display/frames.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
 
 namespace {
 
+constexpr int32_t IDLE_PRESENT_MS = 16;
+
 std::map<std::string, ScenarioFunction>& scenarios() {
     static std::map<std::string, ScenarioFunction> registered;
     return registered;
 }
 
+// A window loop without a window: it shows nothing, but moves past every frame the way a
+// window would, so the composer can keep releasing and reusing frames.
 void idle_window_loop(int, char**) {
-    for (;;)
-        platform_sleep_ms(1000);
+    for (;;) {
+        frame_ring_mark_consumed(ring_newest.load(std::memory_order_acquire));
+        platform_sleep_ms(IDLE_PRESENT_MS);
+    }
 }
 
 }  // namespace
@@ -53,6 +60,11 @@ ChildResult run_scenario(const std::string& name, const std::vector<std::string>
 }
 
 void run_runtime(ProgramMain program, const std::vector<std::string>& args) {
+    run_runtime_with(program, idle_window_loop, args);
+}
+
+void run_runtime_with(ProgramMain program, WindowLoop window_loop,
+                      const std::vector<std::string>& args) {
     // The calendar turns to its next second a millisecond after this, so start-up does not
     // spend up to a second waiting for it; the time of day stays within a second of the
     // real one.
@@ -67,7 +79,7 @@ void run_runtime(ProgramMain program, const std::vector<std::string>& args) {
     for (std::string& a : arg_strings)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    runtime_main(static_cast<int>(arg_strings.size()), argv.data(), program, idle_window_loop);
+    runtime_main(static_cast<int>(arg_strings.size()), argv.data(), program, window_loop);
     platform_exit(SCENARIO_RETURNED);
 }
 

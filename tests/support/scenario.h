@@ -40,5 +40,10 @@ ChildResult run_scenario(const std::string& name, const std::vector<std::string>
 // are left real, but start-up's wait for a whole second is cut short through the seam.
 [[noreturn]] void run_runtime(ProgramMain program, const std::vector<std::string>& args = {});
 
+// Inside a scenario: run_runtime with window_loop in place of the window-less loop (the
+// real window, or a scripted presenter).
+[[noreturn]] void run_runtime_with(ProgramMain program, WindowLoop window_loop,
+                                   const std::vector<std::string>& args = {});
+
 // Inside a scenario: writes one line to standard error at once.
 void scenario_say(const std::string& line);

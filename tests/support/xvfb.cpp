@@ -36,6 +36,11 @@ int ignore_x_errors(Display*, XErrorEvent*) {
 }  // namespace
 
 XvfbServer::XvfbServer() {
+    // Windows on this server are drawn by Mesa's software renderer, whose rasterizer threads
+    // synchronise in ways ThreadSanitizer cannot see; drawing on the calling thread instead
+    // keeps its reports to the program's own threads. Every child started from here on
+    // inherits the setting.
+    setenv("LP_NUM_THREADS", "0", 0);
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd_text = std::to_string(fds[1]);
@@ -178,4 +183,77 @@ bool XClient::press_key(unsigned long window, const std::string& keysym_name) {
     XSync(display_, False);
     sleep_ms(50);
     return key_event(keysym_name, true) && key_event(keysym_name, false);
+}
+
+bool XClient::client_size(unsigned long window, int* width, int* height) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes)) return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
+bool XClient::wait_for_client_size(unsigned long window, int width, int height, int timeout_ms) {
+    const int64_t deadline = now_ms() + timeout_ms;
+    do {
+        int w = 0;
+        int h = 0;
+        if (client_size(window, &w, &h) && w == width && h == height) return true;
+        sleep_ms(20);
+    } while (now_ms() < deadline);
+    return false;
+}
+
+bool XClient::move_window(unsigned long window, int x, int y) {
+    XMoveWindow(display_, window, x, y);
+    XSync(display_, False);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, window, &attributes) && attributes.x == x &&
+           attributes.y == y;
+}
+
+void XClient::resize_window(unsigned long window, int width, int height) {
+    XResizeWindow(display_, window, static_cast<unsigned int>(width),
+                  static_cast<unsigned int>(height));
+    XSync(display_, False);
+}
+
+void XClient::send_delete_window(unsigned long window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+bool XClient::size_limits(unsigned long window, int* min_width, int* min_height, int* max_width,
+                          int* max_height) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display_, window, &hints, &supplied)) return false;
+    if ((hints.flags & (PMinSize | PMaxSize)) != (PMinSize | PMaxSize)) return false;
+    *min_width = hints.min_width;
+    *min_height = hints.min_height;
+    *max_width = hints.max_width;
+    *max_height = hints.max_height;
+    return true;
+}
+
+void XClient::move_pointer_to(unsigned long window, int x, int y) {
+    Window child;
+    int root_x = 0;
+    int root_y = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &root_x, &root_y,
+                          &child);
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), root_x, root_y, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::move_pointer_by(int dx, int dy) {
+    XTestFakeRelativeMotionEvent(display_, dx, dy, CurrentTime);
+    XSync(display_, False);
 }

@@ -60,6 +60,33 @@ public:
     // Presses (down) or releases a key through XTest, without touching the focus.
     bool key_event(const std::string& keysym_name, bool down);
 
+    // The size of window's client area; false when the window is gone.
+    bool client_size(unsigned long window, int* width, int* height);
+
+    // Waits up to timeout_ms until window's client area is width x height.
+    bool wait_for_client_size(unsigned long window, int width, int height, int timeout_ms);
+
+    // Moves window's top-left corner to (x, y) and waits until the server has done it.
+    bool move_window(unsigned long window, int x, int y);
+
+    // Resizes window's client area from outside, as a window manager's maximise would.
+    void resize_window(unsigned long window, int width, int height);
+
+    // Sends window the close request a window manager sends for its close button
+    // (WM_PROTOCOLS with WM_DELETE_WINDOW).
+    void send_delete_window(unsigned long window);
+
+    // The minimum and maximum size window asks the window manager for; false when it
+    // states neither.
+    bool size_limits(unsigned long window, int* min_width, int* min_height, int* max_width,
+                     int* max_height);
+
+    // Moves the pointer to (x, y) of window as real input through XTest.
+    void move_pointer_to(unsigned long window, int x, int y);
+
+    // Moves the pointer by (dx, dy) as real relative input through XTest.
+    void move_pointer_by(int dx, int dy);
+
     Display* display() const { return display_; }
 
 private:

@@ -1,0 +1,93 @@
+// Pixel pages into frames: indexed pages through their palette, with change detection
+// against a snapshot of the bytes and palette last shown; 32-bit pages copied as they are;
+// mode 10's pseudo-colours turned into real colours from the clock.
+#include <cstring>
+#include <vector>
+
+#include "runtime/display/frames.h"
+#include "runtime/display/private/compose.h"
+#include "runtime/display/private/page_reads.h"
+#include "runtime/platform/clock.h"
+#include "runtime/screen/palettes.h"
+
+namespace {
+
+// Mode 10 keeps the pseudo-colour of attributes 0 to 3 in palette entries 4 to 7.
+constexpr int32_t MODE10_ATTRIBUTES = 4;
+constexpr int64_t MODE10_BLINK_BIT_MS = 0x200;
+
+struct PixelComposerState {
+    // The page bytes as last composed; one byte, so that no real page matches it at first.
+    std::vector<uint8_t> snapshot = std::vector<uint8_t>(1);
+    // All 256 entries, so that a stray byte beyond the page's colour count still finds an
+    // entry; only the first colour-count entries decide whether the page changed.
+    uint32_t palette[PALETTE_ENTRIES] = {};
+    // The generation of the last frame drawn here.
+    uint64_t last_frame = 0;
+};
+
+PixelComposerState pixels;
+
+void apply_mode10_colours(ImageRecord& page) {
+    const int32_t phase = (platform_clock_ms() & MODE10_BLINK_BIT_MS) != 0 ? 1 : 0;
+    for (int32_t attribute = 0; attribute < MODE10_ATTRIBUTES; ++attribute) {
+        const uint32_t pseudo = page.palette[attribute + MODE10_ATTRIBUTES];
+        // A pseudo-colour the program set beyond the table shows as pseudo-colour 0, black,
+        // instead of reading past the table.
+        page.palette[attribute] =
+            mode10_colours[phase][pseudo < MODE10_PSEUDO_COLOURS ? pseudo : 0];
+    }
+}
+
+}  // namespace
+
+void compose_pixels_reset() {
+    pixels = PixelComposerState{};
+}
+
+void compose_pixel_page(ImageRecord& page, const PageShape& shape) {
+    const size_t size = static_cast<size_t>(shape.width) * shape.height;
+    if (shape.bits_per_pixel == 32) {
+        uint64_t held = 0;
+        const int32_t taken = frame_ring_take_slot(shape.width, shape.height, &held);
+        {
+            const DisplayPageReads reads;
+            std::memcpy(frame_ring[taken].pixels, page.pixels, size * 4);
+        }
+        pixels.last_frame = 0;
+        frame_ring_publish(taken);
+        return;
+    }
+
+    const size_t colours = size_t{1} << shape.bits_per_pixel;
+    const int32_t newest = ring_newest.load(std::memory_order_relaxed);
+    const bool valid = previous_frame_valid.load(std::memory_order_acquire) != 0 && newest != 0 &&
+                       frame_ring_generation(newest) == pixels.last_frame;
+    {
+        // Mode 10's colour rewrite is the composer's one write to a page; the program may
+        // read those entries meanwhile, which at worst shows it a colour one phase old.
+        const DisplayPageReads reads;
+        if (page.compat_mode == 10) apply_mode10_colours(page);
+        if (size == pixels.snapshot.size()) {
+            if (valid && std::memcmp(page.pixels, pixels.snapshot.data(), size) == 0 &&
+                std::memcmp(page.palette, pixels.palette, colours * 4) == 0) {
+                return;
+            }
+        } else {
+            pixels.snapshot.resize(size);
+        }
+        std::memcpy(pixels.snapshot.data(), page.pixels, size);
+        std::memcpy(pixels.palette, page.palette, sizeof(pixels.palette));
+    }
+
+    uint64_t held = 0;
+    const int32_t taken = frame_ring_take_slot(shape.width, shape.height, &held);
+    uint32_t* out = frame_ring[taken].pixels;
+    const uint8_t* in = pixels.snapshot.data();
+    const uint32_t* palette = pixels.palette;
+    for (size_t i = 0; i < size; ++i) {
+        out[i] = palette[in[i]];
+    }
+    pixels.last_frame = frame_ring_next_generation();
+    frame_ring_publish(taken);
+}

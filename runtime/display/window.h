@@ -1,0 +1,169 @@
+// The window: presenting frames with OpenGL in a freeglut window, the window's callbacks
+// and hooks, and the statements on the window.
+//
+// Everything here runs on the window thread inside the window library's event loop,
+// except the statements, which the program thread calls. The frame is drawn one window
+// pixel per frame pixel: the client area is resized to the frame whenever the two differ.
+// Scaling, with optional aspect bars, is used only in full screen and the resize modes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "runtime/strings/string_functions.h"
+
+// ---------------------------------------------------------------------------------------
+// Presentation state. Window thread only, except where an atomic says another thread
+// reads or writes it.
+// ---------------------------------------------------------------------------------------
+extern int32_t window_width;  // the client size last reported by the reshape callback
+extern int32_t window_height;
+extern int32_t previous_window_width;  // the client size before the last reshape
+extern int32_t previous_window_height;
+extern int32_t last_frame_width;  // the frame size seen by the previous display call
+extern int32_t last_frame_height;
+extern float frame_aspect;                  // width / height of the newest frame
+extern float kept_aspect;                   // aspect last imposed on the window in a resize mode
+extern int32_t reshape_pending;             // a size change was asked for and not yet answered
+extern int32_t force_redraw;                // draw even if the newest frame was shown
+extern std::atomic<int32_t> resize_locked;  // 1: the window always returns to the frame size
+extern std::atomic<int32_t> resize_mode;    // 0 off; 1 stretch keeping aspect; 2 smooth
+extern std::atomic<int32_t> resize_event;   // -1 after any reshape
+extern std::atomic<int32_t> resize_event_width;
+extern std::atomic<int32_t> resize_event_height;
+// -1 none; 0 leave full screen; 1 stretched; 2 keeping the aspect. Written by the program
+// thread only while -1, set back to -1 by the display callback.
+extern std::atomic<int32_t> fullscreen_request;
+extern std::atomic<int32_t> fullscreen_state;  // 0 windowed, else the honoured request
+extern int32_t fullscreen_kind;                // the request honoured at the desktop resolution
+extern std::atomic<int32_t> fullscreen_smooth;
+extern int32_t saved_window_id;
+extern int32_t target_width;  // the area the frame is drawn into
+extern int32_t target_height;
+extern int32_t bar_kind;  // 0 none; 1 bars left and right; 2 bars top and bottom
+
+// The mouse mapping from window to frame coordinates, written by the display callback.
+extern int32_t mouse_offset_x;
+extern int32_t mouse_offset_y;
+extern float mouse_scale_x;
+extern float mouse_scale_y;
+extern int32_t mouse_max_x;
+extern int32_t mouse_max_y;
+
+// Where a frame goes on a target of another size, and the mouse mapping that goes with it.
+struct FramePlacement {
+    int32_t bar_kind = 0;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the drawn rectangle when bar_kind != 0
+    int32_t mouse_offset_x = 0, mouse_offset_y = 0;
+    float mouse_scale_x = 1.0f, mouse_scale_y = 1.0f;
+    int32_t mouse_max_x = 0, mouse_max_y = 0;
+};
+
+// The placement of a frame_w x frame_h frame on a target_w x target_h screen keeping the
+// frame's aspect with black bars (aspect-keeping full screen).
+FramePlacement place_frame_with_bars(int32_t frame_w, int32_t frame_h, int32_t target_w,
+                                     int32_t target_h);
+
+// How present_frame draws one frame: the pixel path puts it one to one at the top left of
+// the client area; the texture path stretches it over the target, or over the bar
+// rectangle when placement.bar_kind != 0, with black bars around it.
+enum class DrawPath { pixels, texture };
+struct DrawPlan {
+    DrawPath path = DrawPath::pixels;
+    int32_t target_width = 0;  // the drawn area: the client size when windowed
+    int32_t target_height = 0;
+    bool windowed = true;  // the viewport is the whole client area
+    bool smooth = false;   // linear instead of nearest magnification
+    FramePlacement placement;
+};
+
+struct FrameSlot;
+
+// What present_frame asks of the window library and the graphics library. The freeglut and
+// OpenGL backend is the default; tests put a recorder in its place.
+struct PresentationBackend {
+    void (*reshape_window)(int32_t width, int32_t height);  // also fixes the size hints
+    void (*post_redisplay)();
+    bool (*game_mode_possible)(const char* mode_text);  // sets the mode text, then asks
+    void (*enter_game_mode)();
+    void (*leave_game_mode)(int32_t saved_window);  // and makes saved_window current
+    int32_t (*current_window)();
+    void (*screen_size)(int32_t* width, int32_t* height);
+    void (*register_callbacks)();
+    void (*draw)(const FrameSlot& frame, const DrawPlan& plan);  // clear, frame, bars
+    void (*swap_buffers)();
+};
+
+// The backend present_frame uses unless a test replaced it: freeglut and OpenGL.
+extern const PresentationBackend freeglut_presentation_backend;
+
+// Test seam: present_frame uses backend instead of the window library; null restores it.
+void window_seam_backend(const PresentationBackend* backend);
+
+// The presentation state as a fresh window thread starts with it (tests).
+void presentation_state_reset();
+
+// ---------------------------------------------------------------------------------------
+// The window and its callbacks
+// ---------------------------------------------------------------------------------------
+
+// Registers every callback of the current window; again after each change between the
+// window and full screen, since full screen has a window of its own.
+void register_callbacks();
+
+// The window event loop, run on the first thread once start-up is done: creates the
+// window and runs the window library's loop until the process ends. Without a display it
+// only sleeps, and the program runs on with its boxes on standard error.
+void window_event_loop(int argc, char** argv);
+
+// The display callback: draws the newest frame when it is new, after a reshape or for a
+// full-screen request, and makes the window follow the frame's size.
+void present_frame();
+
+// The reshape callback: records the new client size and forces the next draw.
+void on_reshape(int32_t width, int32_t height);
+
+// Window-procedure notifications the callbacks do not give: kind 1 a close request;
+// kind 2 the Pause (100019) or Break (100318) key going down (b > 0) or up, other codes
+// refused with -1; kind 3 raw relative mouse motion (a, b) = (dx, dy). Returns 0 when
+// handled.
+int32_t window_event_hook(int32_t kind, int32_t a, int32_t b);
+
+// Test seam: observer sees every hook call and every key callback before it is acted
+// on; what names it ("hook", "char", "special"), for a hook (kind, a, b), for a key
+// (key, 1 pressed or -1 released, 0). Null removes it.
+using WindowEventObserver = void (*)(const char* what, int32_t a, int32_t b, int32_t c);
+void window_seam_observe(WindowEventObserver observer);
+
+// Key codes of the two keys that reach the intake only through the hook.
+inline constexpr int32_t KEY_PAUSE = 100019;
+inline constexpr int32_t KEY_BREAK = 100318;
+
+// ---------------------------------------------------------------------------------------
+// Statements on the window (program thread)
+// ---------------------------------------------------------------------------------------
+
+// Window thread: gives the window the title and visibility the program asked for last.
+void apply_window_requests();
+
+// Keeps text as the window title and sets it on the window once it exists.
+void set_window_title(const StrDesc* text);
+// The title the window is created with: the program's title, else "Untitled".
+const char* window_title_text();
+// Shows the window (permits its creation before it exists); composing resumes.
+void show_screen();
+// Hides the window; nothing is composed while it is hidden.
+void hide_screen();
+// Requests full screen: modes 0 and 2 stretched, 1 back to the window, 3 keeping the
+// aspect with bars; flags bit 0 smooths magnification. Waits for the previous request to
+// be honoured and for one frame first.
+void set_fullscreen(int32_t mode, int32_t flags);
+// 0 windowed, else the full-screen request that was honoured.
+int32_t get_fullscreen();
+// Type 1 unlocks the window size, type 2 locks it; both set the resize mode to value.
+void set_resize_mode(int32_t type, int32_t value);
+// -1 once after each reshape of the window (0 while the size is locked), else 0.
+int32_t resize_happened();
+// The client size of the last reshape.
+int32_t resized_width();
+int32_t resized_height();

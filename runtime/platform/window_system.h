@@ -1,0 +1,43 @@
+// The window's ties to the window system that the window library does not offer: a close
+// request that leaves the window open, the Pause and Break keys, raw relative mouse motion,
+// a window without a sizing border, whether there is a display at all, and keeping the
+// window thread's work from breaking a fork made by another thread.
+//
+// Everything runs on the window thread; the hooks, the size and the raw motion only after
+// the window library has created its window and made its drawing context current.
+#pragma once
+
+#include <cstdint>
+
+// What the window system reports beyond the window library's callbacks. Each is called on
+// the window thread, before the window library sees the event.
+struct WindowSystemEvents {
+    // The window was asked to close; it stays open.
+    void (*close_requested)();
+    // Pause (is_break false) or Ctrl+Pause, the Break key (is_break true), went down
+    // (direction 1) or up (direction -1). The window library never sees these keys.
+    void (*pause_key)(bool is_break, int32_t direction);
+    // The mouse moved by (dx, dy), wherever the pointer is; never both 0.
+    void (*raw_motion)(int32_t dx, int32_t dy);
+};
+
+// Called first on the window thread: makes the window thread's use of the window system
+// safe for a fork by another thread (see platform_window_fork_point).
+void platform_window_thread_begin();
+
+// Whether a window can be opened: a display is named and accepts a connection.
+bool platform_display_available();
+
+// Starts delivering events for the windows of the current drawing context's display.
+void platform_window_hooks_install(const WindowSystemEvents& events);
+
+// Gives the current window a fixed size of width x height for the window manager (no
+// sizing border, no maximise to another size); called whenever the window changes size.
+void platform_window_fix_size(int32_t width, int32_t height);
+
+// Starts raw relative mouse motion for the window; later calls do nothing.
+void platform_window_request_raw_motion();
+
+// A point where the window thread holds no lock: while another thread forks, the window
+// thread waits here until the fork is done, so that the child finds every lock free.
+void platform_window_fork_point();
