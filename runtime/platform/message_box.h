@@ -31,6 +31,14 @@ struct MessageBoxRecord {
 // standard error so that a test watching a subprocess can read it.
 void message_box_seam_install(std::vector<MessageBoxAnswer> answers);
 
+// Test seam: from now on boxes are not shown but held open, each recorded and echoed
+// like a scripted one, until the test answers it with message_box_seam_answer; so a test
+// can look at the screen while the program waits on its box.
+void message_box_seam_install_held();
+
+// Test seam: answers the oldest held box that has no answer yet; false when none is open.
+bool message_box_seam_answer(MessageBoxAnswer answer);
+
 // Test seam: the boxes recorded since the seam was installed, oldest first.
 std::vector<MessageBoxRecord> message_box_seam_records();
 

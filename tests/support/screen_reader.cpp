@@ -1,6 +1,8 @@
 // The screen reader and golden screens.
 #include "tests/support/screen_reader.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -284,6 +286,22 @@ ScreenText read_cells(int32_t width, int32_t height, int32_t font, const PixelRe
         }
     }
     return screen;
+}
+
+ScreenText read_frame(int32_t width, int32_t height, const PixelReader& pixel) {
+    ScreenText best;
+    int64_t best_unmatched = -1;
+    for (int32_t font : {16, 14, 8}) {
+        if (width % font_width[font] != 0 || height % font_height[font] != 0) continue;
+        ScreenText reading = read_cells(width, height, font, pixel);
+        const int64_t unmatched = std::count_if(reading.cells.begin(), reading.cells.end(),
+                                                [](const ScreenCell& c) { return c.unmatched(); });
+        if (best_unmatched < 0 || unmatched < best_unmatched) {
+            best = std::move(reading);
+            best_unmatched = unmatched;
+        }
+    }
+    return best;
 }
 
 ScreenText read_page(const ImageRecord& image) {

@@ -76,6 +76,12 @@ using PixelReader = std::function<uint32_t(int32_t x, int32_t y)>;
 // lower code. Throws std::invalid_argument for any other font.
 ScreenText read_cells(int32_t width, int32_t height, int32_t font, const PixelReader& pixel);
 
+// Reads a width x height frame or window capture whose font is not known: tries every
+// undoubled built-in font whose cells tile the area and keeps the reading with the fewest
+// unmatched cells, the taller font on a tie (an 80x50 and an 80x25 screen are both
+// 640x400 pixels).
+ScreenText read_frame(int32_t width, int32_t height, const PixelReader& pixel);
+
 // Reads an image: a text page cell by cell (fg = attribute bits 0-3, plus 16 when the
 // blink bit 7 is set; bg = bits 4-6), a pixel image through read_cells with its own font
 // (1-byte pixels read as palette indices, 32-bit pixels as 0xAARRGGBB).

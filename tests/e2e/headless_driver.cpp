@@ -1,0 +1,126 @@
+#include "tests/e2e/headless_driver.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/display/frames.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/process.h"
+#include "runtime/platform/thread.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+// The presenter looks at the ring about as often as the window's redisplay timer does.
+constexpr int32_t PRESENT_PERIOD_MS = 8;
+
+HeadlessScript active_script = nullptr;
+
+void presenter_loop(int /*argc*/, char** /*argv*/) {
+    HeadlessSession session;
+    if (active_script != nullptr) active_script(session);
+    for (;;) {
+        session.present();
+        platform_sleep_ms(PRESENT_PERIOD_MS);
+    }
+}
+
+// Polls done every presenter period until it holds or timeout_ms has passed.
+template <typename Done>
+bool poll_until(HeadlessSession& session, int timeout_ms, Done done) {
+    const int64_t deadline = platform_clock_ms() + timeout_ms;
+    for (;;) {
+        session.present();
+        if (done()) return true;
+        if (platform_clock_ms() >= deadline) return false;
+        platform_sleep_ms(PRESENT_PERIOD_MS);
+    }
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+void HeadlessSession::present() {
+    // The same steps as the window's display callback: everything before the newest frame
+    // is consumed, the newest is copied out once and marked shown. The composer never
+    // reuses the newest frame, so its pixels stay put while they are copied.
+    if (ring_oldest.load(std::memory_order_acquire) == 0) return;
+    const int32_t newest = ring_newest.load(std::memory_order_acquire);
+    frame_ring_mark_consumed(newest);
+    FrameSlot& frame = frame_ring[newest];
+    if (frame.shown.load(std::memory_order_acquire) == 0) {
+        width_ = frame.width;
+        height_ = frame.height;
+        pixels_.assign(frame.pixels, frame.pixels + static_cast<size_t>(width_) * height_);
+        frame.shown.store(1, std::memory_order_release);
+        ++frames_presented_;
+    }
+    frame_ring_mark_consumed(ring_newest.load(std::memory_order_acquire));
+}
+
+ScreenText HeadlessSession::screen() {
+    if (pixels_.empty()) return {};
+    return read_frame(width_, height_, [this](int32_t x, int32_t y) {
+        return pixels_[static_cast<size_t>(y) * width_ + x];
+    });
+}
+
+bool HeadlessSession::wait_for_screen(const std::function<bool(const ScreenText&)>& done,
+                                      int timeout_ms) {
+    int64_t read_frames = -1;
+    return poll_until(*this, timeout_ms, [&] {
+        // Reading a frame costs far more than presenting one; read each frame once.
+        if (frames_presented_ == read_frames) return false;
+        read_frames = frames_presented_;
+        return done(screen());
+    });
+}
+
+bool HeadlessSession::wait_for_row(int32_t row, const std::string& text, int timeout_ms) {
+    return wait_for_screen(
+        [&](const ScreenText& screen) {
+            return row >= 1 && row <= screen.rows && starts_with(screen.row_text(row), text);
+        },
+        timeout_ms);
+}
+
+bool HeadlessSession::wait_for_box(const std::string& caption, int timeout_ms) {
+    return poll_until(*this, timeout_ms, [&] {
+        for (const MessageBoxRecord& box : message_box_seam_records()) {
+            if (box.answer == MessageBoxAnswer::failed && starts_with(box.caption, caption)) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+bool HeadlessSession::answer_box(MessageBoxAnswer answer) {
+    return message_box_seam_answer(answer);
+}
+
+void HeadlessSession::shift_clock_ms(int64_t delta_ms) {
+    clock_seam_shift_ms(delta_ms);
+}
+
+void HeadlessSession::require(bool ok, const std::string& what) {
+    if (ok) return;
+    std::string shown;
+    const ScreenText text = screen();
+    for (int32_t row = 1; row <= text.rows; ++row)
+        shown += "|" + text.row_text(row) + "|\n";
+    std::fprintf(stderr, "headless check failed: %s\nscreen (%d frames presented):\n%s",
+                 what.c_str(), static_cast<int>(frames_presented_), shown.c_str());
+    std::fflush(stderr);
+    platform_exit(HEADLESS_CHECK_FAILED);
+}
+
+void run_headless(ProgramMain program, HeadlessScript script,
+                  const std::vector<std::string>& args) {
+    active_script = script;
+    message_box_seam_install_held();
+    run_runtime_with(program, presenter_loop, args);
+}
