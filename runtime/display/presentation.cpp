@@ -236,6 +236,13 @@ FramePlacement place_frame_with_bars(int32_t frame_w, int32_t frame_h, int32_t t
     return placement;
 }
 
+bool presentation_has_work() {
+    if (ring_oldest.load(std::memory_order_acquire) == 0) return false;
+    const int32_t newest = ring_newest.load(std::memory_order_acquire);
+    return frame_ring[newest].shown.load(std::memory_order_acquire) == 0 ||
+           fullscreen_request.load(std::memory_order_acquire) != -1 || force_redraw != 0;
+}
+
 void present_frame() {
     if (ring_oldest.load(std::memory_order_acquire) == 0) return;
     const int32_t newest = ring_newest.load(std::memory_order_acquire);

@@ -34,7 +34,9 @@ void observe(const char* what, int32_t a, int32_t b, int32_t c) {
 void redisplay_timer(int /*value*/) {
     platform_window_fork_point();
     apply_window_requests();
-    glutPostRedisplay();
+    // An unchanged screen costs no drawing, and not even a pass through the window
+    // library's redisplay, which makes the drawing context current each time.
+    if (presentation_has_work()) glutPostRedisplay();
     glutTimerFunc(REDISPLAY_PERIOD_MS, redisplay_timer, 0);
 }
 

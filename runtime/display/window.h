@@ -120,6 +120,10 @@ void window_event_loop(int argc, char** argv);
 // full-screen request, and makes the window follow the frame's size.
 void present_frame();
 
+// Whether present_frame would draw or act now: a frame not yet shown, a full-screen
+// request or a forced redraw. The rest of the time a redisplay would only cost.
+bool presentation_has_work();
+
 // The reshape callback: records the new client size and forces the next draw.
 void on_reshape(int32_t width, int32_t height);
 

@@ -76,7 +76,7 @@ void keyboard_buffer_init() {
 void keyboard_poll_lock_keys() {
     // The user may toggle a lock while another window has the keyboard; the host's
     // toggles are the truth, and the program sees each change as the key going down or up.
-    const HostKeyboardState host = platform_keyboard_state();
+    const HostKeyboardState host = platform_lock_toggles();
     scroll_lock_on.store(host.scroll_lock_on, std::memory_order_release);
     follow_lock(caps_lock_held, KEY_CAPS_LOCK, host.caps_lock_on);
     follow_lock(num_lock_held, KEY_NUM_LOCK, host.num_lock_on);

@@ -17,3 +17,8 @@ struct HostKeyboardState {
 // Reads the host's keyboard state; everything is off and up when there is no display.
 // Used by one thread at a time: start-up, then the housekeeping thread's lock-key poll.
 HostKeyboardState platform_keyboard_state();
+
+// Reads only the three lock toggles (the *_lock_on fields; the rest stay up), in one
+// exchange with the host, for a poll that runs thirty times a second. Same threads as
+// platform_keyboard_state.
+HostKeyboardState platform_lock_toggles();

@@ -11,9 +11,18 @@
 
 namespace {
 
+// Where an indicator sits in the indicator state word; -1 when the server has none.
+struct IndicatorBits {
+    int scroll_lock = -1;
+    int caps_lock = -1;
+    int num_lock = -1;
+};
+
 struct Connection {
     Display* display = nullptr;
     bool tried = false;
+    bool bits_known = false;
+    IndicatorBits bits;
 };
 
 Connection connection;
@@ -34,6 +43,19 @@ bool indicator_on(Display* display, const char* name) {
         return false;
     }
     return on != False;
+}
+
+int indicator_bit(Display* display, const char* name) {
+    Atom atom = XInternAtom(display, name, False);
+    int index = -1;
+    if (atom == None || !XkbGetNamedIndicator(display, atom, &index, nullptr, nullptr, nullptr)) {
+        return -1;
+    }
+    return index;
+}
+
+bool bit_on(unsigned int state, int bit) {
+    return bit >= 0 && (state & (1u << bit)) != 0;
 }
 
 bool key_held(Display* display, const char keymap[32], KeySym symbol) {
@@ -59,5 +81,23 @@ HostKeyboardState platform_keyboard_state() {
     state.right_ctrl_down = key_held(display, keymap, XK_Control_R);
     state.left_alt_down = key_held(display, keymap, XK_Alt_L);
     state.right_alt_down = key_held(display, keymap, XK_Alt_R);
+    return state;
+}
+
+HostKeyboardState platform_lock_toggles() {
+    HostKeyboardState state;
+    Display* display = keyboard_display();
+    if (display == nullptr) return state;
+    // The indicators' places are looked up once; after that one request reads all three.
+    if (!connection.bits_known) {
+        connection.bits_known = true;
+        connection.bits = {indicator_bit(display, "Scroll Lock"),
+                           indicator_bit(display, "Caps Lock"), indicator_bit(display, "Num Lock")};
+    }
+    unsigned int indicators = 0;
+    if (XkbGetIndicatorState(display, XkbUseCoreKbd, &indicators) != Success) return state;
+    state.scroll_lock_on = bit_on(indicators, connection.bits.scroll_lock);
+    state.caps_lock_on = bit_on(indicators, connection.bits.caps_lock);
+    state.num_lock_on = bit_on(indicators, connection.bits.num_lock);
     return state;
 }

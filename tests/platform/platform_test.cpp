@@ -186,11 +186,17 @@ SCENARIO(keyboard_state) {
                  (state.num_lock_on ? "on" : "off") + " lshift " +
                  (state.left_shift_down ? "down" : "up") + " rctrl " +
                  (state.right_ctrl_down ? "down" : "up"));
+    const HostKeyboardState toggles = platform_lock_toggles();
+    scenario_say(std::string("toggles caps ") + (toggles.caps_lock_on ? "on" : "off") +
+                 " num " + (toggles.num_lock_on ? "on" : "off") + " scroll " +
+                 (toggles.scroll_lock_on ? "on" : "off"));
 }
 
 TEST(KeyboardState, WithoutADisplayEverythingIsOffAndUp) {
     ChildResult result = run_scenario("keyboard_state", {}, {"DISPLAY"});
     EXPECT_NE(result.output.find("caps off num off lshift up rctrl up"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("toggles caps off num off scroll off"), std::string::npos)
         << result.output;
 }
 
@@ -203,13 +209,20 @@ TEST(KeyboardState, LockTogglesAndHeldModifiersComeFromTheXServer) {
     ChildResult before = run_scenario("keyboard_state", {}, {server.display_env()});
     EXPECT_NE(before.output.find("caps off num off lshift up rctrl up"), std::string::npos)
         << before.output;
+    EXPECT_NE(before.output.find("toggles caps off num off scroll off"), std::string::npos)
+        << before.output;
 
     ASSERT_TRUE(client.key_event("Caps_Lock", true));
     ASSERT_TRUE(client.key_event("Caps_Lock", false));
+    ASSERT_TRUE(client.key_event("Num_Lock", true));
+    ASSERT_TRUE(client.key_event("Num_Lock", false));
     ASSERT_TRUE(client.key_event("Shift_L", true));
     ASSERT_TRUE(client.key_event("Control_R", true));
     ChildResult after = run_scenario("keyboard_state", {}, {server.display_env()});
-    EXPECT_NE(after.output.find("caps on num off lshift down rctrl down"), std::string::npos)
+    EXPECT_NE(after.output.find("caps on num on lshift down rctrl down"), std::string::npos)
+        << after.output;
+    // The poll's one-request reading agrees with the full one.
+    EXPECT_NE(after.output.find("toggles caps on num on scroll off"), std::string::npos)
         << after.output;
     client.key_event("Shift_L", false);
     client.key_event("Control_R", false);
