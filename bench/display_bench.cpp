@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_screen.h"
 #include "runtime/core/memory.h"
 #include "runtime/display/frames.h"
 #include "runtime/screen/screen.h"
@@ -18,18 +19,6 @@ namespace {
 constexpr int32_t MODE_12_WIDTH = 640;
 constexpr int32_t MODE_12_HEIGHT = 480;
 constexpr size_t MODE_12_PIXELS = size_t{MODE_12_WIDTH} * MODE_12_HEIGHT;
-
-void screen_ready(int32_t mode) {
-    low_memory_init();
-    string_tables_init();
-    strings_init();
-    font_metrics_init();
-    image_table_init();
-    palettes_init();
-    screen_init_first_mode();
-    frame_ring_clear();
-    if (mode != 0) set_screen_mode(mode, 0, 0, 0, 0, SCREEN_MODE_GIVEN);
-}
 
 // Diagonal bands of all sixteen colours, so that no run of equal bytes is long.
 void fill_bands(uint8_t* pixels) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_screen.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/memory.h"
 #include "runtime/screen/screen.h"
@@ -17,16 +18,6 @@
 #include "runtime/strings/strings.h"
 
 namespace {
-
-void screen_ready() {
-    low_memory_init();
-    string_tables_init();
-    strings_init();
-    font_metrics_init();
-    image_table_init();
-    palettes_init();
-    screen_init_first_mode();
-}
 
 constexpr size_t MODE_12_PAGE_BYTES = 640 * 480;
 
