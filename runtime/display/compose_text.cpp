@@ -36,8 +36,8 @@ struct TextComposerState {
     // For each cell, the generation of the frame that last drew it.
     std::vector<uint64_t> drawn_in;
     uint32_t palette[PALETTE_ENTRIES] = {};
-    int32_t blink_phase_characters = 0;
-    int32_t blink_phase_cursor = 0;
+    // The blink phase of the last text frame; blinking characters and the cursor share it.
+    int32_t blink_phase = 0;
     CursorCell cursor;
     // The generation of the last text frame, and of the last one drawn whole.
     uint64_t last_frame = 0;
@@ -200,10 +200,9 @@ void compose_text_page(const ImageRecord& page, const PageShape& shape) {
     if (cursor_fields.wrap_pending == 2 && cursor_fields.row < rows) {
         cursor = {0, cursor_fields.row};
     }
-    const bool blink_changed = blink_phase != text.blink_phase_characters;
-    const bool cursor_blink_changed = blink_phase != text.blink_phase_cursor;
+    const bool blink_changed = blink_phase != text.blink_phase;
     const bool cursor_moved = !(cursor == text.cursor);
-    if (!valid || blink_changed || cursor_blink_changed || cursor_moved) changed = true;
+    if (!valid || blink_changed || cursor_moved) changed = true;
     if (!changed) return;
 
     uint64_t held = 0;
@@ -235,8 +234,7 @@ void compose_text_page(const ImageRecord& page, const PageShape& shape) {
             const bool redraw =
                 !valid || code != text.snapshot[2 * cell] ||
                 attribute != text.snapshot[2 * cell + 1] ||
-                ((attribute & BLINK_BIT) != 0 && blink_changed) ||
-                (is_cursor && cursor_blink_changed) ||
+                ((attribute & BLINK_BIT) != 0 && blink_changed) || (is_cursor && blink_changed) ||
                 (cursor_moved && column == text.cursor.column && row == text.cursor.row);
             if (!redraw) {
                 if (text.drawn_in[cell] > held) painter.copy(column, row, previous);
@@ -251,8 +249,7 @@ void compose_text_page(const ImageRecord& page, const PageShape& shape) {
         }
     }
 
-    text.blink_phase_characters = blink_phase;
-    text.blink_phase_cursor = blink_phase;
+    text.blink_phase = blink_phase;
     text.cursor = cursor;
     text.last_frame = generation;
     if (!valid) text.last_full_frame = generation;

@@ -85,15 +85,15 @@ void on_wheel(int /*wheel*/, int direction, int x, int y) {
 // ---------------------------------------------------------------------------------------
 
 void close_requested() {
-    window_event_hook(1, 0, 0);
+    window_event_hook(WINDOW_HOOK_CLOSE, 0, 0);
 }
 
 void pause_key(bool is_break, int32_t direction) {
-    window_event_hook(2, is_break ? KEY_BREAK : KEY_PAUSE, direction);
+    window_event_hook(WINDOW_HOOK_PAUSE_KEY, is_break ? KEY_BREAK : KEY_PAUSE, direction);
 }
 
 void raw_motion(int32_t dx, int32_t dy) {
-    window_event_hook(3, dx, dy);
+    window_event_hook(WINDOW_HOOK_RAW_MOTION, dx, dy);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -304,10 +304,10 @@ void window_event_loop(int argc, char** argv) {
 int32_t window_event_hook(int32_t kind, int32_t a, int32_t b) {
     observe("hook", kind, a, b);
     switch (kind) {
-        case 1:
+        case WINDOW_HOOK_CLOSE:
             close_request.fetch_or(1, std::memory_order_acq_rel);
             return 0;
-        case 2:
+        case WINDOW_HOOK_PAUSE_KEY:
             if (a != KEY_PAUSE && a != KEY_BREAK) return -1;
             if (b > 0) {
                 key_down(a);
@@ -315,7 +315,7 @@ int32_t window_event_hook(int32_t kind, int32_t a, int32_t b) {
                 key_up(a);
             }
             return 0;
-        case 3:
+        case WINDOW_HOOK_RAW_MOTION:
             mouse_raw_motion(a, b);
             return 0;
         default:

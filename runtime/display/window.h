@@ -127,10 +127,15 @@ bool presentation_has_work();
 // The reshape callback: records the new client size and forces the next draw.
 void on_reshape(int32_t width, int32_t height);
 
-// Window-procedure notifications the callbacks do not give: kind 1 a close request;
-// kind 2 the Pause (100019) or Break (100318) key going down (b > 0) or up, other codes
-// refused with -1; kind 3 raw relative mouse motion (a, b) = (dx, dy). Returns 0 when
-// handled.
+// The kinds of window_event_hook.
+inline constexpr int32_t WINDOW_HOOK_CLOSE = 1;
+inline constexpr int32_t WINDOW_HOOK_PAUSE_KEY = 2;
+inline constexpr int32_t WINDOW_HOOK_RAW_MOTION = 3;
+
+// Window-procedure notifications the callbacks do not give: WINDOW_HOOK_CLOSE a close
+// request; WINDOW_HOOK_PAUSE_KEY the Pause (100019) or Break (100318) key going down
+// (b > 0) or up, other codes refused with -1; WINDOW_HOOK_RAW_MOTION raw relative mouse
+// motion (a, b) = (dx, dy). Returns 0 when handled, -1 for an unknown kind.
 int32_t window_event_hook(int32_t kind, int32_t a, int32_t b);
 
 // Test seam: observer sees every hook call and every key callback before it is acted

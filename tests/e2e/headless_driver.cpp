@@ -8,6 +8,7 @@
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
 #include "tests/support/scenario.h"
+#include "tests/support/wall_clock.h"
 
 namespace {
 
@@ -25,14 +26,15 @@ void presenter_loop(int /*argc*/, char** /*argv*/) {
     }
 }
 
-// Polls done every presenter period until it holds or timeout_ms has passed.
+// Polls done every presenter period until it holds or timeout_ms of real time has passed;
+// the runtime's clock would not do, since a script may move it.
 template <typename Done>
 bool poll_until(HeadlessSession& session, int timeout_ms, Done done) {
-    const int64_t deadline = platform_clock_ms() + timeout_ms;
+    const int64_t deadline = now_ms() + timeout_ms;
     for (;;) {
         session.present();
         if (done()) return true;
-        if (platform_clock_ms() >= deadline) return false;
+        if (now_ms() >= deadline) return false;
         platform_sleep_ms(PRESENT_PERIOD_MS);
     }
 }

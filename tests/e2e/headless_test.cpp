@@ -9,7 +9,6 @@
 #include "runtime/core/checkpoint.h"
 #include "runtime/core/errors.h"
 #include "runtime/display/frames.h"
-#include "runtime/platform/clock.h"
 #include "runtime/platform/thread.h"
 #include "runtime/screen/images.h"
 #include "runtime/screen/text_output.h"
@@ -17,6 +16,7 @@
 #include "runtime/strings/strings.h"
 #include "tests/e2e/headless_driver.h"
 #include "tests/support/scenario.h"
+#include "tests/support/wall_clock.h"
 
 namespace {
 
@@ -104,8 +104,8 @@ void storm_program(int32_t /*argument*/) {
 }
 
 void watch_the_storm(HeadlessSession& session) {
-    const int64_t end = platform_clock_ms() + STORM_MS;
-    while (platform_clock_ms() < end) {
+    const int64_t end = now_ms() + STORM_MS;
+    while (now_ms() < end) {
         session.present();
         platform_sleep_ms(1);
     }

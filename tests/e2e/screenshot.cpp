@@ -2,15 +2,14 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/wall_clock.h"
 
 namespace {
 
@@ -50,11 +49,6 @@ int shift_of(uint32_t mask) {
         ++shift;
     }
     return shift;
-}
-
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -137,7 +131,7 @@ bool wait_for_screenshot(const std::string& display_name, unsigned long window,
         std::string error;
         if (take_screenshot(display_name, window, shot, &error) && done(*shot)) return true;
         if (now_ms() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sleep_ms(50);
     }
 }
 

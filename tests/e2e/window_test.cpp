@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,7 +19,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "runtime/core/lifecycle.h"
@@ -37,6 +35,7 @@
 #include "tests/e2e/screenshot.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scenario.h"
+#include "tests/support/wall_clock.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -66,11 +65,6 @@ void write_file(const std::string& path, const std::string& content) {
         out << content;
     }
     std::rename(partial.c_str(), path.c_str());
-}
-
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -263,7 +257,7 @@ protected:
         write_file(scratch_ + "/command." + std::to_string(commands_), command);
         const int64_t deadline = now_ms() + WAIT_MS;
         while (!file_exists(done) && now_ms() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sleep_ms(5);
         if (!file_exists(done)) return "no answer to " + command;
         return read_file(done);
     }
@@ -307,7 +301,7 @@ protected:
             for (const std::string& line : lines)
                 all = all && events.find(line + "\n") != std::string::npos;
             if (all) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            sleep_ms(10);
         } while (now_ms() < deadline);
         return false;
     }
@@ -325,7 +319,7 @@ protected:
         client.send_delete_window(window_);
         const int64_t deadline = now_ms() + WAIT_MS;
         while (!file_exists(scratch_ + "/exit") && now_ms() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sleep_ms(5);
         write_file(scratch_ + "/park", "");
         const ChildResult result = program_->wait(WAIT_MS);
         EXPECT_TRUE(result.exited) << result.output;
@@ -415,7 +409,7 @@ TEST_F(WindowTest, ACloseRequestLeavesTheWindowOpenAndEndsTheProcessWithExitCode
     client.send_delete_window(window_);
     const int64_t deadline = now_ms() + WAIT_MS;
     while (!file_exists(scratch_ + "/exit") && now_ms() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        sleep_ms(5);
     ASSERT_TRUE(file_exists(scratch_ + "/exit")) << "the exit sequence did not start";
     EXPECT_EQ(read_file(scratch_ + "/exit"), "1") << "close_request";
     // The exit sequence now waits for the program to park; the window is still there.
@@ -484,7 +478,7 @@ TEST_F(WindowTest, RawMouseMotionArrivesThroughTheHookOnceTheMouseHasMovedOverTh
         client.move_pointer_by(5, -3);
         const std::string events = read_file(scratch_ + "/events");
         seen = events.find("hook 3 5 -3\n") != std::string::npos;
-        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!seen) sleep_ms(50);
     }
     EXPECT_TRUE(seen) << read_file(scratch_ + "/events");
     close_and_expect_exit_code_zero();
