@@ -191,6 +191,10 @@ void frame_ring_mark_consumed(int32_t newest) {
 }
 
 void compose_frame() {
+    // Only a composition that began after display_now asked may complete the switch-off:
+    // one already under way may have read the page before the program's last writes, and
+    // the frame display_now waits for must show them.
+    const bool switch_off_requested = auto_display.load(std::memory_order_acquire) == -1;
     // A page rebuild asked for by the program thread is granted before anything else; the
     // composer then keeps away from the pages until the rebuild has ended.
     const bool pages_stable = display_handshake_answer();
@@ -217,8 +221,10 @@ void compose_frame() {
         }
     }
     display_handshake_answer();
-    int32_t switching_off = -1;
-    auto_display.compare_exchange_strong(switching_off, 0, std::memory_order_acq_rel);
+    if (switch_off_requested) {
+        int32_t switching_off = -1;
+        auto_display.compare_exchange_strong(switching_off, 0, std::memory_order_acq_rel);
+    }
     frame_done.store(1, std::memory_order_release);
 }
 
