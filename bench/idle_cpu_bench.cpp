@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "runtime/core/checkpoint.h"
 #include "runtime/core/events.h"
 #include "runtime/core/lifecycle.h"
@@ -55,30 +56,6 @@ void waiting_program(int32_t) {
     }
 }
 
-void idle_window_loop(int, char**) {
-    for (;;)
-        platform_sleep_ms(1000);
-}
-
-double cpu_seconds(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) return -1;
-    char buffer[1024] = {};
-    const size_t got = std::fread(buffer, 1, sizeof(buffer) - 1, file);
-    std::fclose(file);
-    buffer[got] = 0;
-    // Fields 14 and 15 (user and system time in clock ticks) follow the command name.
-    const char* after_name = std::strrchr(buffer, ')');
-    unsigned long user = 0, system = 0;
-    if (after_name == nullptr ||
-        std::sscanf(after_name + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
-                    &system) != 2) {
-        return -1;
-    }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 struct Run {
     double cpu_percent;
     std::vector<double> late_ms;
@@ -94,14 +71,14 @@ Run measure(bool with_timer) {
         arm_timer = with_timer;
         char name[] = "idle";
         char* argv[] = {name, nullptr};
-        runtime_main(1, argv, waiting_program, idle_window_loop);
+        runtime_main(1, argv, waiting_program, windowless_loop);
         std::_Exit(0);
     }
     close(fds[1]);
     usleep(SETTLE_MS * 1000);
-    const double before = cpu_seconds(child);
+    const double before = process_cpu_seconds(child);
     usleep(MEASURE_MS * 1000);
-    const double after = cpu_seconds(child);
+    const double after = process_cpu_seconds(child);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 

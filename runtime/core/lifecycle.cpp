@@ -8,6 +8,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/private/startup.h"
 #include "runtime/files/files.h"
+#include "runtime/input/keyboard_buffer.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
@@ -27,6 +28,7 @@ std::atomic<int32_t> exit_code{0};
 std::atomic<int32_t> auto_display{1};
 std::atomic<int32_t> window_created{0};
 std::atomic<int32_t> threads_started{0};
+std::atomic<int32_t> keyboard_absent{0};
 
 namespace {
 
@@ -163,13 +165,34 @@ void park_program_thread() {
         platform_sleep_ms(PARK_POLL_MS);
 }
 
+namespace {
+
+// Takes one key from the keyboard buffer; false when it was empty.
+bool take_key() {
+    StrDesc* key = read_key();
+    const bool taken = key->length != 0;
+    string_free(key);
+    return taken;
+}
+
+}  // namespace
+
 void end_program() {
     close_all_files();
     program_handles_close.store(0, std::memory_order_release);
     show_closing_prompt();
-    // FIXME: the wait for a key typed after the prompt appeared joins here once the
-    // keyboard exists; until then the end follows the prompt at once.
+    // Keys typed before the prompt appeared do not answer it.
+    while (take_key()) {
+        platform_sleep_ms(0);
+    }
     auto_display.store(1, std::memory_order_release);
+    // Without a window nothing can answer the prompt, and waiting would keep the process
+    // for good; the end then follows the prompt at once.
+    while (keyboard_absent.load(std::memory_order_acquire) == 0) {
+        platform_sleep_ms(0);
+        if (exit_in_progress.load(std::memory_order_acquire) != 0) park_program_thread();
+        if (take_key()) break;
+    }
     stop_requested.store(1, std::memory_order_release);
     park_program_thread();
 }

@@ -35,6 +35,8 @@ extern std::atomic<int32_t> auto_display;
 extern std::atomic<int32_t> window_created;
 // 1 once the program and timer threads run: screen rebuilds must hand-shake from then on.
 extern std::atomic<int32_t> threads_started;
+// 1 once the window thread has found no display: no key will ever be typed.
+extern std::atomic<int32_t> keyboard_absent;
 
 // The value every thread acknowledges with before the exit sequence ends the process.
 inline constexpr uint32_t ALL_THREADS_ACKNOWLEDGED = 3;

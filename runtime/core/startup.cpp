@@ -11,6 +11,7 @@
 #include "runtime/display/frames.h"
 #include "runtime/files/files.h"
 #include "runtime/input/keyboard.h"
+#include "runtime/input/keyboard_buffer.h"
 #include "runtime/machine/machine.h"
 #include "runtime/net/net.h"
 #include "runtime/platform/process.h"
@@ -45,7 +46,7 @@ void runtime_prepare(int argc, char** argv) {
     image_table_init();
     machine_registers_init();
     file_layer_init();
-    scan_code_queue_init();
+    keyboard_intake_init();
     variable_memory_init();
     low_memory_init();
     strings_init();

@@ -40,14 +40,20 @@ void redisplay_timer(int /*value*/) {
     glutTimerFunc(REDISPLAY_PERIOD_MS, redisplay_timer, 0);
 }
 
+// The modifier state belongs to the event being delivered, so it is read in the callback.
+KeyModifiers event_modifiers() {
+    const int modifiers = glutGetModifiers();
+    return {(modifiers & GLUT_ACTIVE_SHIFT) != 0, (modifiers & GLUT_ACTIVE_CTRL) != 0};
+}
+
 void on_key_down(unsigned char key, int /*x*/, int /*y*/) {
     observe("char", key, 1, 0);
-    normalize_char_key(key & 0xFF, KeyDirection::pressed);
+    normalize_char_key(key & 0xFF, KeyDirection::pressed, event_modifiers());
 }
 
 void on_key_up(unsigned char key, int /*x*/, int /*y*/) {
     observe("char", key, -1, 0);
-    normalize_char_key(key & 0xFF, KeyDirection::released);
+    normalize_char_key(key & 0xFF, KeyDirection::released, event_modifiers());
 }
 
 void on_special_down(int key, int /*x*/, int /*y*/) {
@@ -88,8 +94,33 @@ void close_requested() {
     window_event_hook(WINDOW_HOOK_CLOSE, 0, 0);
 }
 
-void pause_key(bool is_break, int32_t direction) {
-    window_event_hook(WINDOW_HOOK_PAUSE_KEY, is_break ? KEY_BREAK : KEY_PAUSE, direction);
+void hooked_key(HookedKey key, int32_t direction) {
+    switch (key) {
+        case HookedKey::pause:
+            window_event_hook(WINDOW_HOOK_KEY, KEY_PAUSE, direction);
+            return;
+        case HookedKey::break_key:
+            window_event_hook(WINDOW_HOOK_KEY, KEY_BREAK, direction);
+            return;
+        case HookedKey::scroll_lock:
+            window_event_hook(WINDOW_HOOK_KEY, KEY_SCROLL_LOCK, direction);
+            return;
+        default:
+            break;
+    }
+    // Ordinary keys the window library would have reported wrongly: the intake takes
+    // their codes directly, and the held modifiers give them their Ctrl or Shift values.
+    const int32_t code = key == HookedKey::enter ? 13 : key == HookedKey::tab ? 9 : 8;
+    observe("char", code, direction, 0);
+    if (direction > 0) {
+        key_down(code);
+    } else {
+        key_up(code);
+    }
+}
+
+void modifiers_at_key(bool shift, bool ctrl, bool alt) {
+    keyboard_release_lost_modifiers({shift, ctrl, alt});
 }
 
 void raw_motion(int32_t dx, int32_t dy) {
@@ -240,13 +271,15 @@ void swap_buffers() {
     glutSwapBuffers();
 }
 
-// Without a display there is no window: start-up's flags stay as they are and the program
-// runs on with its boxes on standard error. A full-screen request is answered the way a
-// display that can take no full-screen mode answers it, so that its statement never waits
-// for a window that will not come. Every frame is passed over as a window would pass over
-// it once shown, so the composer keeps releasing frames and never finds the ring full (a
-// full ring would hold the manual-display statement for good).
+// Without a display there is no window: start-up's flags stay as they are, except that no
+// key will ever come, and the program runs on with its boxes on standard error. A full-screen
+// request is answered the way a display that can take no full-screen mode answers it, so that its
+// statement never waits for a window that will not come. Every frame is passed over as a window
+// would pass over it once shown, so the composer keeps releasing frames and never finds the ring
+// full (a full ring would hold the manual-display statement for good).
 [[noreturn]] void run_without_window() {
+    keyboard_absent.store(1, std::memory_order_release);
+    platform_wake_sleepers();
     for (;;) {
         platform_window_fork_point();
         frame_ring_mark_consumed(ring_newest.load(std::memory_order_acquire));
@@ -295,7 +328,7 @@ void window_event_loop(int argc, char** argv) {
     glutInitWindowSize(INITIAL_WINDOW_WIDTH, INITIAL_WINDOW_HEIGHT);
     glutCreateWindow(window_title_text());
     window_created.store(1, std::memory_order_release);
-    platform_window_hooks_install({close_requested, pause_key, raw_motion});
+    platform_window_hooks_install({close_requested, hooked_key, modifiers_at_key, raw_motion});
     platform_window_fix_size(INITIAL_WINDOW_WIDTH, INITIAL_WINDOW_HEIGHT);
     register_callbacks();
     glutMainLoop();
@@ -307,8 +340,8 @@ int32_t window_event_hook(int32_t kind, int32_t a, int32_t b) {
         case WINDOW_HOOK_CLOSE:
             close_request.fetch_or(1, std::memory_order_acq_rel);
             return 0;
-        case WINDOW_HOOK_PAUSE_KEY:
-            if (a != KEY_PAUSE && a != KEY_BREAK) return -1;
+        case WINDOW_HOOK_KEY:
+            if (a != KEY_PAUSE && a != KEY_BREAK && a != KEY_SCROLL_LOCK) return -1;
             if (b > 0) {
                 key_down(a);
             } else {

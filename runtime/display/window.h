@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/input/keyboard.h"
 #include "runtime/strings/string_functions.h"
 
 // ---------------------------------------------------------------------------------------
@@ -129,12 +130,12 @@ void on_reshape(int32_t width, int32_t height);
 
 // The kinds of window_event_hook.
 inline constexpr int32_t WINDOW_HOOK_CLOSE = 1;
-inline constexpr int32_t WINDOW_HOOK_PAUSE_KEY = 2;
+inline constexpr int32_t WINDOW_HOOK_KEY = 2;
 inline constexpr int32_t WINDOW_HOOK_RAW_MOTION = 3;
 
 // Window-procedure notifications the callbacks do not give: WINDOW_HOOK_CLOSE a close
-// request; WINDOW_HOOK_PAUSE_KEY the Pause (100019) or Break (100318) key going down
-// (b > 0) or up, other codes refused with -1; WINDOW_HOOK_RAW_MOTION raw relative mouse
+// request; WINDOW_HOOK_KEY the Pause (100019), Break (100318) or Scroll Lock (100302) key
+// going down (b > 0) or up, other codes refused with -1; WINDOW_HOOK_RAW_MOTION raw relative mouse
 // motion (a, b) = (dx, dy). Returns 0 when handled, -1 for an unknown kind.
 int32_t window_event_hook(int32_t kind, int32_t a, int32_t b);
 
@@ -143,10 +144,6 @@ int32_t window_event_hook(int32_t kind, int32_t a, int32_t b);
 // (key, 1 pressed or -1 released, 0). Null removes it.
 using WindowEventObserver = void (*)(const char* what, int32_t a, int32_t b, int32_t c);
 void window_seam_observe(WindowEventObserver observer);
-
-// Key codes of the two keys that reach the intake only through the hook.
-inline constexpr int32_t KEY_PAUSE = 100019;
-inline constexpr int32_t KEY_BREAK = 100318;
 
 // ---------------------------------------------------------------------------------------
 // Statements on the window (program thread)

@@ -18,6 +18,10 @@ void platform_start_thread(void (*entry)());
 // notified).
 void platform_sleep_ms(int32_t ms);
 
+// The zero-length sleep, counted from seen instead of from now: returns at once when the
+// wake word was notified after seen was read, so a poller that reads the wake word before
+// it looks at its flags never sleeps through a change made just after it looked.
+void platform_sleep_zero_since(uint32_t seen);
 // The wake word's current value; read it before checking the flags a wait depends on.
 uint32_t platform_wake_sequence();
 

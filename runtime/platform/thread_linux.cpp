@@ -44,6 +44,10 @@ void platform_sleep_ms(int32_t ms) {
     }
 }
 
+void platform_sleep_zero_since(uint32_t seen) {
+    platform_wait_for_wake(seen, ZERO_SLEEP_US);
+}
+
 uint32_t platform_wake_sequence() {
     return wake_word.load(std::memory_order_acquire);
 }

@@ -1,6 +1,6 @@
 // The window's ties to the window system that the window library does not offer: a close
-// request that leaves the window open, the Pause and Break keys, raw relative mouse motion,
-// a window without a sizing border, whether there is a display at all, and keeping the
+// request that leaves the window open, the Pause, Break and Scroll Lock keys, raw relative mouse
+// motion, a window without a sizing border, whether there is a display at all, and keeping the
 // window thread's work from breaking a fork made by another thread.
 //
 // Everything runs on the window thread; the hooks, the size and the raw motion only after
@@ -9,14 +9,21 @@
 
 #include <cstdint>
 
+// The keys the window library drops (Pause, Ctrl+Pause which is the Break key, Scroll
+// Lock, Shift+Tab) or folds into a Ctrl+letter (Enter, Tab and Backspace with Ctrl held).
+enum class HookedKey { pause, break_key, scroll_lock, enter, tab, backspace };
+
 // What the window system reports beyond the window library's callbacks. Each is called on
 // the window thread, before the window library sees the event.
 struct WindowSystemEvents {
     // The window was asked to close; it stays open.
     void (*close_requested)();
-    // Pause (is_break false) or Ctrl+Pause, the Break key (is_break true), went down
-    // (direction 1) or up (direction -1). The window library never sees these keys.
-    void (*pause_key)(bool is_break, int32_t direction);
+    // A key the window library does not report went down (direction 1) or up (-1); the
+    // window library never sees these keys.
+    void (*hooked_key)(HookedKey key, int32_t direction);
+    // A key is about to be pressed with these modifiers down, as the window system saw
+    // them; a modifier released while another window had the keyboard shows up here.
+    void (*modifiers_at_key)(bool shift, bool ctrl, bool alt);
     // The mouse moved by (dx, dy), wherever the pointer is; never both 0.
     void (*raw_motion)(int32_t dx, int32_t dy);
 };

@@ -63,15 +63,51 @@ void intercept_close(XEvent* event) {
 }
 
 void intercept_key(XEvent* event) {
+    if (event->type == KeyPress && events.modifiers_at_key != nullptr) {
+        const unsigned int state = event->xkey.state;
+        events.modifiers_at_key((state & ShiftMask) != 0, (state & ControlMask) != 0,
+                                (state & Mod1Mask) != 0);
+    }
     KeySym symbol = NoSymbol;
     char text[8];
     // The Control state turns the Pause key's symbol into Break, which is how the two keys
     // are told apart.
     XLookupString(&event->xkey, text, sizeof text, &symbol, nullptr);
-    if (symbol != XK_Pause && symbol != XK_Break) return;
-    if (events.pause_key != nullptr) {
-        events.pause_key(symbol == XK_Break, event->type == KeyPress ? 1 : -1);
+    // With Ctrl held the window library reports Enter, Tab and Backspace as the control
+    // characters they share with Ctrl+M, Ctrl+I and Ctrl+H, which a key code cannot tell
+    // apart afterwards; and Shift+Tab has a symbol of its own that it ignores.
+    const bool ctrl = (event->xkey.state & ControlMask) != 0;
+    HookedKey key;
+    switch (symbol) {
+        case XK_Pause:
+            key = HookedKey::pause;
+            break;
+        case XK_Break:
+            key = HookedKey::break_key;
+            break;
+        case XK_Scroll_Lock:
+            key = HookedKey::scroll_lock;
+            break;
+        case XK_ISO_Left_Tab:
+            key = HookedKey::tab;
+            break;
+        case XK_Return:
+        case XK_KP_Enter:
+            if (!ctrl) return;
+            key = HookedKey::enter;
+            break;
+        case XK_Tab:
+            if (!ctrl) return;
+            key = HookedKey::tab;
+            break;
+        case XK_BackSpace:
+            if (!ctrl) return;
+            key = HookedKey::backspace;
+            break;
+        default:
+            return;
     }
+    if (events.hooked_key != nullptr) events.hooked_key(key, event->type == KeyPress ? 1 : -1);
     ignore_event(event);
 }
 

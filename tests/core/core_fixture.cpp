@@ -5,6 +5,8 @@
 #include "runtime/core/lifecycle.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/program.h"
+#include "runtime/input/keyboard.h"
+#include "runtime/input/keyboard_buffer.h"
 #include "runtime/platform/clock.h"
 #include "runtime/strings/strings.h"
 
@@ -20,6 +22,7 @@ void reset_core_state() {
     auto_display = 1;
     window_created = 0;
     threads_started = 0;
+    keyboard_absent = 0;
     sleep_wake = 0;
     pending_error = 0;
     error_line = 0;
@@ -33,6 +36,8 @@ void reset_core_state() {
     lock_records_init();
     variable_memory_init();
     low_memory_init();
+    keyboard_intake_init();
+    keyboard_buffer_init();
     string_tables_init();
     strings_init();
     clock_seam_reset();

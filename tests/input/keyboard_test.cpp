@@ -19,7 +19,7 @@ constexpr int POLL_TIMEOUT_MS = 5000;
 // Waits for the intake's Caps Lock to read wanted, the way a program would notice it.
 bool caps_lock_becomes(bool wanted) {
     const int64_t deadline = platform_clock_ms() + POLL_TIMEOUT_MS;
-    while (lock_held(KEY_CAPS_LOCK) != wanted) {
+    while ((key_is_down(KEY_CAPS_LOCK) != 0) != wanted) {
         if (platform_clock_ms() > deadline) return false;
         platform_sleep_ms(10);
     }
@@ -30,7 +30,8 @@ bool caps_lock_becomes(bool wanted) {
 // server as the user would, and reports whether the poll followed; then ends the process
 // as a window close would.
 void lock_key_program(int32_t /*argument*/) {
-    scenario_say(std::string("seeded caps lock ") + (lock_held(KEY_CAPS_LOCK) ? "on" : "off"));
+    scenario_say(std::string("seeded caps lock ") +
+                 ((key_is_down(KEY_CAPS_LOCK) != 0) ? "on" : "off"));
     XClient user(std::getenv("DISPLAY"));
     user.key_event("Caps_Lock", true);
     user.key_event("Caps_Lock", false);

@@ -22,8 +22,10 @@ std::map<std::string, ScenarioFunction>& scenarios() {
 }
 
 // A window loop without a window: it shows nothing, but moves past every frame the way a
-// window would, so the composer can keep releasing and reusing frames.
+// window would, so the composer can keep releasing and reusing frames. Like the window
+// without a display, it tells the runtime that no key will come.
 void idle_window_loop(int, char**) {
+    keyboard_absent.store(1, std::memory_order_release);
     for (;;) {
         frame_ring_mark_consumed(ring_newest.load(std::memory_order_acquire));
         platform_sleep_ms(IDLE_PRESENT_MS);

@@ -1,0 +1,83 @@
+// How long a key press takes to reach the program: from the window thread's call into the
+// key intake to the program's read_key returning the key.
+//
+// The whole runtime runs with its threads, and the window is replaced by a loop that
+// types keys at irregular intervals, the way the headless test driver does. The program
+// polls read_key the way the game's key loops do and stamps each key it gets.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "runtime/core/checkpoint.h"
+#include "runtime/core/lifecycle.h"
+#include "runtime/input/keyboard.h"
+#include "runtime/input/keyboard_buffer.h"
+#include "runtime/platform/process.h"
+#include "runtime/platform/thread.h"
+#include "runtime/strings/strings.h"
+
+namespace {
+
+constexpr int SAMPLES = 2000;
+constexpr int WARM_UP_MS = 500;
+
+std::atomic<int64_t> key_read_at_ns{0};
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void reading_program(int32_t /*argument*/) {
+    const uint32_t mark = temporary_mark();
+    for (int32_t line = 1;; ++line) {
+        StrDesc* key = read_key();
+        if (key->length != 0) key_read_at_ns.store(now_ns(), std::memory_order_release);
+        string_free(key);
+        free_temporaries(mark, 0);
+        statement_end(line);
+    }
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
+    return values[at];
+}
+
+void typing_loop(int /*argc*/, char** /*argv*/) {
+    platform_sleep_ms(WARM_UP_MS);
+    std::mt19937 random(11);
+    std::vector<double> latencies_us;
+    latencies_us.reserve(SAMPLES);
+    for (int i = 0; i < SAMPLES; ++i) {
+        // Irregular gaps, so the program is caught at every point of its polling.
+        platform_sleep_ms(static_cast<int32_t>(2 + random() % 9));
+        const int32_t character = 'a' + static_cast<int32_t>(random() % 26);
+        key_read_at_ns.store(0, std::memory_order_release);
+        const int64_t pressed_at = now_ns();
+        normalize_char_key(character, KeyDirection::pressed, {});
+        normalize_char_key(character, KeyDirection::released, {});
+        int64_t read_at = 0;
+        while ((read_at = key_read_at_ns.load(std::memory_order_acquire)) == 0)
+            platform_sleep_ms(0);
+        latencies_us.push_back(static_cast<double>(read_at - pressed_at) / 1000.0);
+    }
+    std::printf(
+        "key press to read_key, %d presses: median %.1f us, 99th percentile %.1f us, "
+        "worst %.1f us (target: under 1000 us)\n",
+        SAMPLES, percentile(latencies_us, 0.5), percentile(latencies_us, 0.99),
+        percentile(latencies_us, 1.0));
+    std::fflush(stdout);
+    platform_exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runtime_main(argc, argv, reading_program, typing_loop);
+}
