@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/display/frames.h"
+#include "runtime/display/window.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
@@ -102,6 +103,25 @@ bool HeadlessSession::wait_for_box(const std::string& caption, int timeout_ms) {
 
 bool HeadlessSession::answer_box(MessageBoxAnswer answer) {
     return message_box_seam_answer(answer);
+}
+
+void HeadlessSession::char_key(int32_t character, KeyDirection direction, KeyModifiers modifiers) {
+    normalize_char_key(character, direction, modifiers);
+}
+
+void HeadlessSession::special_key(int32_t glut_key, KeyDirection direction) {
+    normalize_special_key(glut_key, direction);
+}
+
+void HeadlessSession::hooked_key(int32_t code, KeyDirection direction) {
+    window_event_hook(WINDOW_HOOK_KEY, code, direction == KeyDirection::pressed ? 1 : -1);
+}
+
+void HeadlessSession::type(const std::string& text) {
+    for (const char c : text) {
+        char_key(static_cast<uint8_t>(c), KeyDirection::pressed);
+        char_key(static_cast<uint8_t>(c), KeyDirection::released);
+    }
 }
 
 void HeadlessSession::shift_clock_ms(int64_t delta_ms) {

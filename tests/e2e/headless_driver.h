@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/core/lifecycle.h"
+#include "runtime/input/keyboard.h"
 #include "runtime/platform/message_box.h"
 #include "tests/support/screen_reader.h"
 
@@ -55,6 +56,17 @@ public:
 
     // Answers the oldest open box; false when none is open.
     bool answer_box(MessageBoxAnswer answer);
+
+    // Keys, through the intake's entry points exactly as the window's callbacks and its
+    // hook call them; the script's thread stands in for the window thread.
+    // A character key as the window reports it, with the window's modifier state.
+    void char_key(int32_t character, KeyDirection direction, KeyModifiers modifiers = {});
+    // A special key by the window library's number (F1 is 1, left Shift 112, ...).
+    void special_key(int32_t glut_key, KeyDirection direction);
+    // Pause, Break or Scroll Lock, which only the window hook reports.
+    void hooked_key(int32_t code, KeyDirection direction);
+    // Presses and releases each character of text in turn.
+    void type(const std::string& text);
 
     // Moves the millisecond clock, and with it the time of day, by delta_ms.
     void shift_clock_ms(int64_t delta_ms);

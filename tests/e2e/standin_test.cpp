@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/e2e/screenshot.h"
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int BOX_TIMEOUT_MS = 10000;
 constexpr int EXIT_TIMEOUT_MS = 10000;
+constexpr int32_t TEXT_FONT = 16;
+constexpr int32_t BOTTOM_ROW = 25;
 
 class StandInWindow : public ::testing::Test {
 protected:
@@ -32,10 +35,25 @@ protected:
     XClient client{server.display_name()};
 };
 
-TEST_F(StandInWindow, YesContinuesAfterEachErrorAndTheProgramEndsWithExitCodeZero) {
+TEST_F(StandInWindow, YesContinuesAfterEachErrorAndAKeyAtTheClosingPromptEndsWithExitCodeZero) {
     ChildProcess game(GRAVEWICK_BINARY, {}, {server.display_env()});
     answer("Unhandled Error #9", "Return");  // Return is Yes
     answer("Unhandled Error #3", "Return");
+    const unsigned long window = client.wait_for_window("Untitled", BOX_TIMEOUT_MS);
+    ASSERT_NE(window, 0ul);
+    ASSERT_TRUE(client.move_window(window, 0, 0));
+    Screenshot shot;
+    EXPECT_TRUE(wait_for_screenshot(
+        server.display_name(), window,
+        [](const Screenshot& taken) {
+            const ScreenText text = read_screenshot(taken, TEXT_FONT);
+            return text.rows == BOTTOM_ROW &&
+                   text.row_text(BOTTOM_ROW).rfind("Press any key to continue", 0) == 0;
+        },
+        EXIT_TIMEOUT_MS, &shot))
+        << "the closing prompt on the bottom row";
+    EXPECT_TRUE(game.running()) << "the prompt waits for a key";
+    ASSERT_TRUE(client.press_key(window, "space"));
     ChildResult result = game.wait(EXIT_TIMEOUT_MS);
     EXPECT_TRUE(result.exited) << result.output;
     EXPECT_EQ(result.exit_code, 0) << result.output;

@@ -32,6 +32,7 @@
 #include "runtime/screen/screen.h"
 #include "runtime/screen/text_output.h"
 #include "runtime/strings/strings.h"
+#include "tests/e2e/cue_files.h"
 #include "tests/e2e/screenshot.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scenario.h"
@@ -42,30 +43,6 @@ namespace {
 
 constexpr int WAIT_MS = 30000;
 constexpr int32_t TEXT_FONT = 16;
-
-// ---------------------------------------------------------------------------------------
-// Files shared by the test and the program
-// ---------------------------------------------------------------------------------------
-
-bool file_exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Writes the whole file under another name first, so that a reader never sees half of it.
-void write_file(const std::string& path, const std::string& content) {
-    const std::string partial = path + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary);
-        out << content;
-    }
-    std::rename(partial.c_str(), path.c_str());
-}
 
 // ---------------------------------------------------------------------------------------
 // The program (in the scenario's child process)
@@ -356,13 +333,15 @@ TEST_F(WindowTest, TheGameOpensAnUntitledWindowTheSizeOfTheTextScreenWithoutASiz
         },
         WAIT_MS, &shot))
         << "row 1: " << (shot.width > 0 ? read_screenshot(shot, TEXT_FONT).row_text(1) : "");
-    // The stand-in ends by itself once its two error boxes are answered with Yes.
+    // Once its two error boxes are answered with Yes the stand-in waits at its closing
+    // prompt, which closing the window answers as well.
     for (const char* caption : {"Unhandled Error #9", "Unhandled Error #3"}) {
         const unsigned long box = client.wait_for_window(caption, WAIT_MS);
         ASSERT_NE(box, 0ul) << caption;
         ASSERT_TRUE(client.press_key(box, "Return"));
         ASSERT_TRUE(client.wait_for_no_window(caption, WAIT_MS));
     }
+    client.send_delete_window(window_);
     const ChildResult result = game.wait(WAIT_MS);
     EXPECT_TRUE(result.exited) << result.output;
     EXPECT_EQ(result.exit_code, 0) << result.output;

@@ -38,6 +38,12 @@ CellShape cell_shape(int32_t font) {
     if (!is_built_in_font(font)) {
         throw std::invalid_argument("no built-in font " + std::to_string(font));
     }
+    // A test process that never ran start-up still reads screens (screenshots of another
+    // process); the metrics and glyphs are constant data, so fill them in.
+    if (font_width[font] == 0) {
+        font_metrics_init();
+        glyphs_init();
+    }
     return {font_width[font], font_height[font], font_width[font] / 8};
 }
 

@@ -1,9 +1,11 @@
 #include "tests/support/xvfb.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -169,11 +171,36 @@ bool XClient::key_event(const std::string& keysym_name, bool down) {
     return true;
 }
 
-bool XClient::press_key(unsigned long window, const std::string& keysym_name) {
+void XClient::focus_window(unsigned long window) {
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
     XSync(display_, False);
     sleep_ms(50);
+}
+
+bool XClient::press_key(unsigned long window, const std::string& keysym_name) {
+    focus_window(window);
     return key_event(keysym_name, true) && key_event(keysym_name, false);
+}
+
+bool XClient::press_chord(unsigned long window, const std::vector<std::string>& modifiers,
+                          const std::string& keysym_name) {
+    focus_window(window);
+    bool sent = true;
+    size_t held = 0;
+    for (; held < modifiers.size() && sent; ++held)
+        sent = key_event(modifiers[held], true);
+    if (sent) sent = key_event(keysym_name, true) && key_event(keysym_name, false);
+    // Whatever went wrong, no modifier is left held for the keys that come after.
+    while (held > 0)
+        sent = key_event(modifiers[--held], false) && sent;
+    return sent;
+}
+
+bool XClient::num_lock_on() {
+    XkbStateRec state{};
+    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return false;
+    const unsigned int mask = XkbKeysymToModifiers(display_, XK_Num_Lock);
+    return mask != 0 && (state.locked_mods & mask) != 0;
 }
 
 bool XClient::client_size(unsigned long window, int* width, int* height) {

@@ -60,6 +60,18 @@ public:
     // Presses (down) or releases a key through XTest, without touching the focus.
     bool key_event(const std::string& keysym_name, bool down);
 
+    // Gives window the input focus, which key presses from XTest then go to.
+    void focus_window(unsigned long window);
+
+    // Gives window the input focus, holds the modifier keys down in order, presses and
+    // releases the key named by keysym_name, then lets the modifiers go in reverse order:
+    // a chord such as Ctrl+A is {"Control_L"} and "a".
+    bool press_chord(unsigned long window, const std::vector<std::string>& modifiers,
+                     const std::string& keysym_name);
+
+    // Whether the server's Num Lock is locked on.
+    bool num_lock_on();
+
     // The size of window's client area; false when the window is gone.
     bool client_size(unsigned long window, int* width, int* height);
 
