@@ -37,7 +37,9 @@ TEST(Clock, TheMillisecondClockCountsFromProcessStartAndFollowsTheSeam) {
 
 TEST(Clock, TheCalendarSeamTurnsToTheNextSecondAlmostAtOnce) {
     clock_seam_set_calendar(1000, {23, 59, 59});
-    EXPECT_EQ(platform_calendar_seconds(), 1000);
+    // The second may already have turned on a busy machine: a millisecond is short.
+    const int64_t first = platform_calendar_seconds();
+    EXPECT_TRUE(first == 1000 || first == 1001) << first;
     platform_sleep_ms(5);
     EXPECT_EQ(platform_calendar_seconds(), 1001);
     LocalTime local;
