@@ -139,7 +139,8 @@ bool consumed_take(int32_t code) {
     return false;
 }
 
-void key_hit_append(int32_t code, uint8_t keypad) {
+// The code is wide enough for the release of any key code, the most negative included.
+void key_hit_append(int64_t code, uint8_t keypad) {
     const uint32_t write = key_hits.write_position.load(std::memory_order_relaxed);
     uint32_t read = key_hits.read_position.load(std::memory_order_acquire);
     if (write + 1 - read >= KEY_HIT_QUEUE_SIZE) {
@@ -373,7 +374,7 @@ void key_up_locked(int32_t code) {
     held_remove_locked(code);
     const KeyFacts facts = facts_of(code);
     if (consumed_take(code)) return;
-    key_hit_append(-facts.value, facts.keypad);
+    key_hit_append(-int64_t{facts.value}, facts.keypad);
     if (code >= 0 && code <= 0xFFFF) {
         const KeyTranslation& row = key_translation(key_table_row(code));
         if (row.normal != 0) scan_code_store(row.scan_code | BREAK_BIT);

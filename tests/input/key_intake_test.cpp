@@ -3,6 +3,7 @@
 // traps and soft keys; and reading it all back on the program's side.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +131,19 @@ TEST_F(KeyIntake, KeyHitQueueGetsPressesAndReleasesAndDropsTheOldestWhenFull) {
     ASSERT_EQ(hits.size(), static_cast<size_t>(KEY_HIT_QUEUE_SIZE - 1));
     EXPECT_EQ(hits.front(), -2);
     EXPECT_EQ(hits.back(), -KEY_HIT_QUEUE_SIZE);
+}
+
+TEST_F(KeyIntake, CodesNoKeyMakesPassWithoutAnEntry) {
+    for (const int32_t code : {-5, INT32_MIN, INT32_MAX, 0x10000, 0xFFFF00, 100317}) {
+        SCOPED_TRACE(code);
+        reset_core_state();
+        key_down(code);
+        key_up(code);
+        EXPECT_TRUE(buffer_entries().empty());
+        EXPECT_EQ(key_hits(), (std::vector<int32_t>{
+                                  code, static_cast<int32_t>(0u - static_cast<uint32_t>(code))}));
+        EXPECT_EQ(key_is_down(code), 0);
+    }
 }
 
 TEST_F(KeyIntake, ReadKeyGivesTheClassicFormsAndAFullBufferDropsTheSixteenthKey) {
