@@ -254,7 +254,7 @@ void present_frame() {
     if (frame.shown.load(std::memory_order_acquire) != 0 && request == -1 && force_redraw == 0) {
         return;
     }
-    force_redraw = 0;
+    if (force_redraw > 0) --force_redraw;
     if (fullscreen_state.load(std::memory_order_acquire) == 0 && request == -1) {
         if (window_follows_frame(frame)) return;
     }
@@ -278,7 +278,7 @@ void on_reshape(int32_t width, int32_t height) {
     window_width = width;
     window_height = height;
     reshape_pending = 0;
-    force_redraw = 1;
+    force_redraw = REDRAWS_AFTER_RESHAPE;
 }
 
 void window_seam_backend(const PresentationBackend* replacement) {

@@ -23,10 +23,14 @@ extern int32_t previous_window_width;  // the client size before the last reshap
 extern int32_t previous_window_height;
 extern int32_t last_frame_width;  // the frame size seen by the previous display call
 extern int32_t last_frame_height;
-extern float frame_aspect;                  // width / height of the newest frame
-extern float kept_aspect;                   // aspect last imposed on the window in a resize mode
-extern int32_t reshape_pending;             // a size change was asked for and not yet answered
-extern int32_t force_redraw;                // draw even if the newest frame was shown
+extern float frame_aspect;       // width / height of the newest frame
+extern float kept_aspect;        // aspect last imposed on the window in a resize mode
+extern int32_t reshape_pending;  // a size change was asked for and not yet answered
+extern int32_t force_redraw;     // draws still owed even if the newest frame was shown
+// A reshape owes two draws: the GL drawable may keep its old size until the first buffer
+// swap after the window changed size, so the first draw can land in a buffer of the old
+// size, shifted on screen; the second finds the buffer at its new size.
+inline constexpr int32_t REDRAWS_AFTER_RESHAPE = 2;
 extern std::atomic<int32_t> resize_locked;  // 1: the window always returns to the frame size
 extern std::atomic<int32_t> resize_mode;    // 0 off; 1 stretch keeping aspect; 2 smooth
 extern std::atomic<int32_t> resize_event;   // -1 after any reshape

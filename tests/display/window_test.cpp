@@ -148,6 +148,8 @@ TEST_F(Presentation, FirstFrameResizesTheWindowThenDrawsOneToOneAfterTheReshape)
     on_reshape(640, 400);
     EXPECT_EQ(present(), (Calls{"draw pixels 640x400 on 640x400", "swap"}));
     EXPECT_EQ(frame_ring[1].shown.load(), 1);
+    EXPECT_EQ(present(), (Calls{"draw pixels 640x400 on 640x400", "swap"}))
+        << "drawn once more, in case the first draw found the buffer at its old size";
     EXPECT_EQ(present(), Calls{}) << "a frame already shown costs nothing";
 }
 
@@ -388,7 +390,7 @@ TEST(WindowReshape, RecordsTheSizeAndForcesTheNextDraw) {
     EXPECT_EQ(resize_event_width.load(), 640);
     EXPECT_EQ(resize_event_height.load(), 480);
     EXPECT_EQ(reshape_pending, 0);
-    EXPECT_EQ(force_redraw, 1);
+    EXPECT_EQ(force_redraw, REDRAWS_AFTER_RESHAPE);
     presentation_state_reset();
 }
 
