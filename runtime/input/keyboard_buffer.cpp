@@ -104,7 +104,10 @@ int32_t keyboard_buffer_count() {
     return (tail - head + RING_BYTES) % RING_BYTES / 2;
 }
 
-StrDesc* read_key() {
+namespace {
+
+// The single-key read without the park: read_keys stops short at the exit instead.
+StrDesc* take_key() {
     if (error_pending()) return string_new(0, TEMPORARY);
     // A program that polls for a key in a tight loop leaves the processor to the others.
     platform_sleep_zero_since(wake_seen_at_last_look);
@@ -127,6 +130,15 @@ StrDesc* read_key() {
     return key;
 }
 
+}  // namespace
+
+StrDesc* read_key() {
+    // A loop that polls for a key takes no checkpoint until a key comes, so it would never
+    // see the exit sequence ask the program to stop: the read parks the program instead.
+    if (exit_in_progress.load(std::memory_order_acquire) != 0) park_program_thread();
+    return take_key();
+}
+
 StrDesc* read_keys(int32_t count) {
     if (error_pending()) return string_new(0, TEMPORARY);
     if (count < 0) {
@@ -136,8 +148,8 @@ StrDesc* read_keys(int32_t count) {
     StrDesc* keys = string_new(static_cast<uint32_t>(count), TEMPORARY);
     int32_t collected = 0;
     while (collected < count) {
-        StrDesc* key = read_key();
-        // read_key allocates, which may have moved the text of keys: index it afresh.
+        StrDesc* key = take_key();
+        // take_key allocates, which may have moved the text of keys: index it afresh.
         if (key->length > 0) keys->text[collected++] = key->text[0];
         string_free(key);
         if (collected == count || exit_in_progress.load(std::memory_order_acquire) != 0) break;

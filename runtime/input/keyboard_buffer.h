@@ -29,7 +29,8 @@ bool keyboard_buffer_put(uint8_t character, uint8_t scan_code);
 int32_t keyboard_buffer_count();
 
 // The oldest entry as a temporary string: empty when none, the character alone, a single
-// zero byte for (0, 0), or a zero byte and the scan code for an extended key.
+// zero byte for (0, 0), or a zero byte and the scan code for an extended key. Once the exit
+// sequence has begun it parks the program thread instead.
 StrDesc* read_key();
 
 // count bytes from the buffer, waiting 1 ms between polls; an extended key gives its zero
