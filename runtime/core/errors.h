@@ -20,7 +20,8 @@ inline constexpr ErrorCode ERROR_SUBSCRIPT_OUT_OF_RANGE = 9;
 inline constexpr ErrorCode ERROR_TYPE_MISMATCH = 13;
 inline constexpr ErrorCode ERROR_OUT_OF_STACK_SPACE = 256;
 inline constexpr ErrorCode ERROR_INVALID_HANDLE = 258;
-// Critical numbers raised by more than one file.
+// Critical numbers the runtime raises by name.
+inline constexpr ErrorCode CRITICAL_DIVISION_BY_ZERO = 11;  // an arithmetic fault
 inline constexpr ErrorCode CRITICAL_IMAGE_TABLE = 502;      // the image table cannot grow
 inline constexpr ErrorCode CRITICAL_VARIABLE_MEMORY = 504;  // variable memory exhausted
 

@@ -1,4 +1,5 @@
-// The return stack, routine frames and array access of translated code.
+// The arithmetic settings, return stack, routine frames and array access of translated
+// code.
 #include "runtime/core/program.h"
 
 #include <cmath>
@@ -6,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "runtime/platform/arithmetic.h"
 #include "runtime/strings/strings.h"
 
 namespace {
@@ -18,6 +20,14 @@ struct ReturnStack {
 ReturnStack return_stack;
 
 }  // namespace
+
+void select_extended_precision() {
+    platform_select_extended_precision();
+}
+
+void install_arithmetic_fault_handler() {
+    platform_on_arithmetic_fault([] { critical_error(CRITICAL_DIVISION_BY_ZERO); });
+}
 
 void return_stack_init() {
     return_stack.points.clear();

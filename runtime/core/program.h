@@ -20,6 +20,16 @@ inline bool condition(bool value) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The arithmetic settings a main routine makes at its first entry.
+// ---------------------------------------------------------------------------------------
+
+// Selects full extended precision for the program thread's floating-point intermediates.
+void select_extended_precision();
+
+// Makes an arithmetic fault (an integer division by zero) critical error 11.
+void install_arithmetic_fault_handler();
+
+// ---------------------------------------------------------------------------------------
 // The subroutine return stack, one for the program.
 // ---------------------------------------------------------------------------------------
 inline constexpr int32_t RETURN_STACK_FIRST_CAPACITY = 16384;
