@@ -258,7 +258,11 @@ int32_t image_new(int32_t width, int32_t height, int32_t mode) {
     const int32_t slot = image_over_buffer(nullptr, width, height, mode);
     if (slot == 0) return 0;
     ImageRecord& im = *image_at(slot);
-    if (buffer_bytes(im) <= IMAGE_BUFFER_MAX_BYTES)
+    // A text grid the cursor and text window cannot count is of no more use than a buffer
+    // the machine cannot back, and counts as memory that could not be had as well.
+    const bool grid_countable =
+        im.text_mode == 0 || (width <= TEXT_SIDE_MAX && height <= TEXT_SIDE_MAX);
+    if (grid_countable && buffer_bytes(im) <= IMAGE_BUFFER_MAX_BYTES)
         im.pixels = static_cast<uint8_t*>(std::calloc(buffer_bytes(im), 1));
     if (im.pixels == nullptr) {
         image_release(slot);

@@ -128,9 +128,11 @@ void set_text_grid(const WidthRequest& r) {
         raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
-    // Refused before the old screen is taken down: the new one could not be built.
+    // Refused before the old screen is taken down: the new one could not be built, for
+    // want of memory or because its cursor could not count its columns and rows.
     if (size_t{2} * static_cast<size_t>(columns) * static_cast<size_t>(rows) >
-        IMAGE_BUFFER_MAX_BYTES) {
+            IMAGE_BUFFER_MAX_BYTES ||
+        columns > TEXT_SIDE_MAX || rows > TEXT_SIDE_MAX) {
         raise_error(ERROR_OUT_OF_MEMORY);
         return;
     }

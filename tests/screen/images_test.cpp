@@ -207,9 +207,12 @@ TEST_F(Images, ImagesTooLargeToBackAreMemoryThatRanOut) {
     const int32_t slots_before = image_table.handed_out;
     EXPECT_EQ(create_image(65535, 65535, 32, GIVEN), -1);
     EXPECT_EQ(create_image(65535, 65535, 0, GIVEN), -1);
+    EXPECT_EQ(create_image(20, 32768, 0, GIVEN), -1) << "more rows than the cursor counts";
+    EXPECT_EQ(create_image(32768, 1, 0, GIVEN), -1) << "more columns than the cursor counts";
     EXPECT_EQ(take_error(), 0) << "running out of memory is not an error of the statement";
     EXPECT_LT(create_image(8192, 8192, 32, GIVEN), -1) << "the largest that may be had";
     EXPECT_LE(image_table.handed_out, slots_before + 1) << "failed images give their slots back";
+    EXPECT_LT(create_image(1, 32767, 0, GIVEN), -1) << "the tallest text image";
 }
 
 TEST_F(Images, FreeingTheWritePageMakesTheDisplayPageTheWritePage) {

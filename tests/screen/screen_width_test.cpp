@@ -191,6 +191,9 @@ TEST_F(ScreenWidth, GridsTooLargeToBackFailWithOutOfMemory) {
     EXPECT_EQ(take_error(), 7);
     EXPECT_EQ(page(0).width, 80);
     EXPECT_EQ(page(0).height, 25);
+    set_width(0, 1, 40000, BOTH);  // small enough, but more rows than the cursor counts
+    EXPECT_EQ(take_error(), 7);
+    EXPECT_EQ(page(0).height, 25);
 
     const ImageHandle image = create_image(640, 480, 32, GIVEN);
     set_dest(image);

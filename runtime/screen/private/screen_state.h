@@ -75,6 +75,10 @@ void free_other_screen_pages();
 // The largest width or height an image can have: the fields are 16 bits wide.
 inline constexpr int32_t IMAGE_SIDE_MAX = 65535;
 
+// The most columns or rows a text grid can have: the cursor and text-window fields are
+// signed 16 bits wide, and a larger grid would turn them negative.
+inline constexpr int32_t TEXT_SIDE_MAX = 32767;
+
 // The largest buffer an image may have (a 32-bit 8192 x 8192 image). Allocations here
 // succeed far beyond what the machine can back: the memory is only found when first
 // touched, and a process that touches more is killed. A larger buffer therefore counts as
