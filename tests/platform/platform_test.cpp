@@ -3,10 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "runtime/platform/clock.h"
+#include "runtime/platform/file.h"
 #include "runtime/platform/keyboard_state.h"
 #include "runtime/platform/message_box.h"
 #include "runtime/platform/process.h"
@@ -125,6 +128,35 @@ TEST(Process, ExecutablePathEnvironmentAndWorkingDirectory) {
     EXPECT_FALSE(platform_change_directory("/no/such/directory"));
     EXPECT_FALSE(platform_change_directory(""));
     EXPECT_TRUE(platform_change_directory(before));
+}
+
+TEST(File, ReadsAtAnyOffsetShortOnlyAtTheEndAndTellsWhyItWasRefused) {
+    char pattern[] = "/tmp/gravewick-file-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string directory = pattern;
+    const std::string name = directory + "/data.bin";
+    std::ofstream(name, std::ios::binary) << "0123456789";
+
+    FileFailure failure = FileFailure::OTHER;
+    const PlatformFile file = platform_file_open_read(name, &failure);
+    ASSERT_NE(file, NO_PLATFORM_FILE);
+    EXPECT_EQ(failure, FileFailure::NONE);
+    EXPECT_EQ(platform_file_size(file), 10);
+    char bytes[8] = {};
+    EXPECT_EQ(platform_file_read_at(file, 3, bytes, 4), 4);
+    EXPECT_EQ(std::string(bytes, 4), "3456");
+    EXPECT_EQ(platform_file_read_at(file, 8, bytes, 8), 2) << "short at the end";
+    EXPECT_EQ(platform_file_read_at(file, 50, bytes, 8), 0) << "nothing past the end";
+    platform_file_close(file);
+
+    EXPECT_EQ(platform_file_delete(name), FileFailure::NONE);
+    EXPECT_EQ(platform_file_delete(name), FileFailure::NOT_FOUND);
+    EXPECT_EQ(platform_file_delete(directory), FileFailure::NOT_FOUND) << "never a directory";
+    EXPECT_EQ(platform_file_open_read(name, &failure), NO_PLATFORM_FILE);
+    EXPECT_EQ(failure, FileFailure::NOT_FOUND);
+    EXPECT_EQ(platform_file_open_read(directory + "/missing/data.bin", &failure), NO_PLATFORM_FILE);
+    EXPECT_EQ(failure, FileFailure::PATH_NOT_FOUND);
+    std::filesystem::remove_all(directory);
 }
 
 TEST(MessageBoxSeam, ScriptedAnswersAreTakenInOrderAndRecorded) {
