@@ -18,6 +18,12 @@ inline constexpr ErrorCode ERROR_OVERFLOW = 6;
 inline constexpr ErrorCode ERROR_OUT_OF_MEMORY = 7;
 inline constexpr ErrorCode ERROR_SUBSCRIPT_OUT_OF_RANGE = 9;
 inline constexpr ErrorCode ERROR_TYPE_MISMATCH = 13;
+inline constexpr ErrorCode ERROR_FILE_NOT_FOUND = 53;
+inline constexpr ErrorCode ERROR_FILE_ALREADY_OPEN = 55;
+inline constexpr ErrorCode ERROR_DEVICE_UNAVAILABLE = 68;
+inline constexpr ErrorCode ERROR_PERMISSION_DENIED = 70;
+inline constexpr ErrorCode ERROR_PATH_FILE_ACCESS = 75;
+inline constexpr ErrorCode ERROR_PATH_NOT_FOUND = 76;
 inline constexpr ErrorCode ERROR_OUT_OF_STACK_SPACE = 256;
 inline constexpr ErrorCode ERROR_INVALID_HANDLE = 258;
 // Critical numbers the runtime raises by name.
