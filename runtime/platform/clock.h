@@ -30,6 +30,8 @@ void clock_seam_set_ms(int64_t ms);
 
 // Test seam: moves the millisecond clock by delta_ms and wakes every timed wait.
 void clock_seam_shift_ms(int64_t delta_ms);
+// Test seam: the millisecond clock stops where it is; from now on only shifts move it.
+void clock_seam_freeze();
 
 // Test seam: the calendar reads calendar_seconds now, turns to the next second one
 // millisecond later and then advances with the millisecond clock; calendar_seconds

@@ -21,6 +21,9 @@ int64_t monotonic_ms() {
 const int64_t process_start_ms = monotonic_ms();
 
 std::atomic<int64_t> clock_offset_ms{0};
+// While the clock is frozen it reads frozen_ms, which only shifts move.
+std::atomic<bool> clock_frozen{false};
+std::atomic<int64_t> frozen_ms{0};
 
 std::atomic<bool> calendar_seam_on{false};
 std::atomic<int64_t> seam_calendar_seconds{0};
@@ -60,6 +63,8 @@ void date_of_day_number(int64_t days, LocalTime* local) {
 }  // namespace
 
 int64_t platform_clock_ms() {
+    if (clock_frozen.load(std::memory_order_relaxed))
+        return frozen_ms.load(std::memory_order_acquire);
     return monotonic_ms() - process_start_ms + clock_offset_ms.load(std::memory_order_relaxed);
 }
 
@@ -112,7 +117,13 @@ void clock_seam_set_ms(int64_t ms) {
 
 void clock_seam_shift_ms(int64_t delta_ms) {
     clock_offset_ms.fetch_add(delta_ms, std::memory_order_relaxed);
+    frozen_ms.fetch_add(delta_ms, std::memory_order_acq_rel);
     platform_wake_sleepers();
+}
+
+void clock_seam_freeze() {
+    frozen_ms.store(platform_clock_ms(), std::memory_order_release);
+    clock_frozen.store(true, std::memory_order_release);
 }
 
 void clock_seam_set_calendar(int64_t calendar_seconds, LocalTime local) {
@@ -127,6 +138,7 @@ void clock_seam_set_calendar(int64_t calendar_seconds, LocalTime local) {
 }
 
 void clock_seam_reset() {
+    clock_frozen.store(false, std::memory_order_release);
     calendar_seam_on.store(false, std::memory_order_release);
     clock_offset_ms.store(0, std::memory_order_relaxed);
     platform_wake_sleepers();

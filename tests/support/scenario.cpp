@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 
 #include "runtime/display/frames.h"
 #include "runtime/platform/clock.h"
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr int32_t IDLE_PRESENT_MS = 16;
+
+// The local time of day the runtime starts at, when a scenario chose one.
+std::optional<LocalTime> start_time_of_day;
 
 std::map<std::string, ScenarioFunction>& scenarios() {
     static std::map<std::string, ScenarioFunction> registered;
@@ -61,6 +65,10 @@ ChildResult run_scenario(const std::string& name, const std::vector<std::string>
     return child.wait(timeout_ms);
 }
 
+void scenario_start_at(int32_t hour, int32_t minute, int32_t second) {
+    start_time_of_day = LocalTime{hour, minute, second};
+}
+
 void run_runtime(ProgramMain program, const std::vector<std::string>& args) {
     run_runtime_with(program, idle_window_loop, args);
 }
@@ -73,7 +81,8 @@ void run_runtime_with(ProgramMain program, WindowLoop window_loop,
     const time_t now = time(nullptr);
     tm local{};
     localtime_r(&now, &local);
-    clock_seam_set_calendar(now, {local.tm_hour, local.tm_min, local.tm_sec});
+    clock_seam_set_calendar(
+        now, start_time_of_day.value_or(LocalTime{local.tm_hour, local.tm_min, local.tm_sec}));
 
     std::vector<std::string> arg_strings{"scenario"};
     arg_strings.insert(arg_strings.end(), args.begin(), args.end());

@@ -45,5 +45,9 @@ ChildResult run_scenario(const std::string& name, const std::vector<std::string>
 [[noreturn]] void run_runtime_with(ProgramMain program, WindowLoop window_loop,
                                    const std::vector<std::string>& args = {});
 
+// Inside a scenario, before the runtime starts: its local time of day at start-up is
+// hour:minute:second instead of the real one.
+void scenario_start_at(int32_t hour, int32_t minute, int32_t second);
+
 // Inside a scenario: writes one line to standard error at once.
 void scenario_say(const std::string& line);

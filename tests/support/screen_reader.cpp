@@ -369,7 +369,11 @@ std::string golden_text(const ScreenText& screen) {
 
 ::testing::AssertionResult match_golden_file(const ScreenText& screen, const std::string& path,
                                              GoldenMode mode) {
-    const std::string actual = golden_text(screen);
+    return match_golden_text(golden_text(screen), path, mode);
+}
+
+::testing::AssertionResult match_golden_text(const std::string& actual, const std::string& path,
+                                             GoldenMode mode) {
     if (mode == GoldenMode::WRITE) {
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
@@ -396,12 +400,17 @@ std::string golden_text(const ScreenText& screen) {
 
 void expect_golden(const ScreenText& screen, const std::string& relative_path,
                    std::source_location where) {
+    expect_golden_text(golden_text(screen), relative_path, where);
+}
+
+void expect_golden_text(const std::string& actual, const std::string& relative_path,
+                        std::source_location where) {
     const std::string path = std::string(GRAVEWICK_SOURCE_DIR) + "/tests/" + relative_path;
     const char* update = std::getenv("GRAVEWICK_UPDATE_GOLDEN");
     const GoldenMode mode = update != nullptr && std::strcmp(update, "1") == 0
                                 ? GoldenMode::WRITE
                                 : GoldenMode::COMPARE;
-    const ::testing::AssertionResult result = match_golden_file(screen, path, mode);
+    const ::testing::AssertionResult result = match_golden_text(actual, path, mode);
     if (result && mode == GoldenMode::WRITE) std::printf("wrote golden file %s\n", path.c_str());
     if (!result)
         ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << result.message();

@@ -103,7 +103,15 @@ enum class GoldenMode { COMPARE, WRITE };
 ::testing::AssertionResult match_golden_file(const ScreenText& screen, const std::string& path,
                                              GoldenMode mode);
 
+// match_golden_file for a golden text already made, perhaps in another process.
+::testing::AssertionResult match_golden_text(const std::string& actual, const std::string& path,
+                                             GoldenMode mode);
+
 // Expects screen to match tests/<relative_path> in the source tree, reported at the
 // caller's line; with GRAVEWICK_UPDATE_GOLDEN=1 in the environment it rewrites the file.
 void expect_golden(const ScreenText& screen, const std::string& relative_path,
                    std::source_location where = std::source_location::current());
+
+// expect_golden for a golden text already made, perhaps in another process.
+void expect_golden_text(const std::string& actual, const std::string& relative_path,
+                        std::source_location where = std::source_location::current());
