@@ -5,7 +5,6 @@
 #include <random>
 #include <string>
 
-#include "game/standin.h"
 #include "runtime/core/checkpoint.h"
 #include "runtime/core/errors.h"
 #include "runtime/display/frames.h"
@@ -15,6 +14,7 @@
 #include "runtime/screen/text_screen.h"
 #include "runtime/strings/strings.h"
 #include "tests/e2e/headless_driver.h"
+#include "tests/e2e/standin_program.h"
 #include "tests/support/scenario.h"
 #include "tests/support/wall_clock.h"
 

@@ -188,18 +188,14 @@ protected:
         remove_scratch_directory(scratch_);
     }
 
-    // Starts a scenario program, or the game when scenario is empty, and waits for its
-    // window, moved fully onto the screen.
+    // Starts a scenario program, which gets the scratch directory as its argument, or the
+    // stand-in program, which gets none, and waits for its window, moved fully onto the
+    // screen.
     void start(const std::string& scenario) {
-        if (scenario.empty()) {
-            program_ =
-                std::make_unique<ChildProcess>(GRAVEWICK_BINARY, std::vector<std::string>{},
-                                               std::vector<std::string>{server.display_env()});
-        } else {
-            program_ = std::make_unique<ChildProcess>(
-                "/proc/self/exe", std::vector<std::string>{"--scenario", scenario, scratch_},
-                std::vector<std::string>{server.display_env()});
-        }
+        std::vector<std::string> args{"--scenario", scenario};
+        if (scenario != "standin_program") args.push_back(scratch_);
+        program_ = std::make_unique<ChildProcess>("/proc/self/exe", args,
+                                                  std::vector<std::string>{server.display_env()});
         window_ = client.wait_for_window("Untitled", WAIT_MS);
         ASSERT_NE(window_, 0ul) << "no window titled Untitled";
         // Without a window manager the window starts at (-1, -1), and a dump of a window
@@ -463,8 +459,8 @@ TEST_F(KeyboardWindow, AKeyTypedBeforeTheClosingPromptDoesNotAnswerIt) {
     expect_the_closing_prompt_to_wait_for_a_new_key();
 }
 
-TEST_F(KeyboardWindow, TheGameEndsOnAKeyTypedAfterItsClosingPromptOnly) {
-    start("");
+TEST_F(KeyboardWindow, TheStandInEndsOnAKeyTypedAfterItsClosingPromptOnly) {
+    start("standin_program");
     // The stand-in stops at two error boxes before its end statement; a key typed while
     // the first is up waits in the buffer long before the prompt appears.
     ASSERT_NE(client.wait_for_window("Unhandled Error #9", WAIT_MS), 0ul);

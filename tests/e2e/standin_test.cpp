@@ -1,15 +1,34 @@
-// The real gravewick executable, started the way a player starts it: its error boxes on
-// an X display answered with real key presses, and its output without a display.
+// The stand-in program with the real window loop, started the way a player starts a
+// program: its error boxes on an X display answered with real key presses, and its output
+// without a display.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "runtime/display/window.h"
 #include "tests/e2e/screenshot.h"
+#include "tests/e2e/standin_program.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scenario.h"
 #include "tests/support/xvfb.h"
+
+// The stand-in as its own executable would run it: the whole runtime with the real window
+// loop; the scenario's arguments are its command line.
+SCENARIO(standin_program) {
+    run_runtime_with(standin_main, window_event_loop, args);
+}
 
 namespace {
 
+// Starts the stand-in in a child process with args as its command line.
+std::vector<std::string> standin_arguments(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> all{"--scenario", "standin_program"};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+constexpr char SELF[] = "/proc/self/exe";
 constexpr int BOX_TIMEOUT_MS = 10000;
 constexpr int EXIT_TIMEOUT_MS = 10000;
 constexpr int32_t TEXT_FONT = 16;
@@ -36,7 +55,7 @@ protected:
 };
 
 TEST_F(StandInWindow, YesContinuesAfterEachErrorAndAKeyAtTheClosingPromptEndsWithExitCodeZero) {
-    ChildProcess game(GRAVEWICK_BINARY, {}, {server.display_env()});
+    ChildProcess game(SELF, standin_arguments(), {server.display_env()});
     answer("Unhandled Error #9", "Return");  // Return is Yes
     answer("Unhandled Error #3", "Return");
     const unsigned long window = client.wait_for_window("Untitled", BOX_TIMEOUT_MS);
@@ -60,7 +79,7 @@ TEST_F(StandInWindow, YesContinuesAfterEachErrorAndAKeyAtTheClosingPromptEndsWit
 }
 
 TEST_F(StandInWindow, NoEndsTheProcessAtOnceWithExitCodeZero) {
-    ChildProcess game(GRAVEWICK_BINARY, {}, {server.display_env()});
+    ChildProcess game(SELF, standin_arguments(), {server.display_env()});
     answer("Unhandled Error #9", "Escape");  // Escape is No
     ChildResult result = game.wait(EXIT_TIMEOUT_MS);
     EXPECT_TRUE(result.exited) << result.output;
@@ -69,7 +88,7 @@ TEST_F(StandInWindow, NoEndsTheProcessAtOnceWithExitCodeZero) {
 }
 
 TEST_F(StandInWindow, ACriticalErrorShowsItsBoxAndEndsTheProcess) {
-    ChildProcess game(GRAVEWICK_BINARY, {"508"}, {server.display_env()});
+    ChildProcess game(SELF, standin_arguments({"508"}), {server.display_env()});
     answer("Critical Error #8", "Return");
     ChildResult result = game.wait(EXIT_TIMEOUT_MS);
     EXPECT_TRUE(result.exited) << result.output;
@@ -77,7 +96,7 @@ TEST_F(StandInWindow, ACriticalErrorShowsItsBoxAndEndsTheProcess) {
 }
 
 TEST(StandInConsole, WithoutADisplayTheBoxesGoToStandardErrorAndTheProgramRunsOn) {
-    ChildProcess game(GRAVEWICK_BINARY, {}, {"DISPLAY"});
+    ChildProcess game(SELF, standin_arguments(), {"DISPLAY"});
     ChildResult result = game.wait(EXIT_TIMEOUT_MS);
     EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_NE(
@@ -90,7 +109,7 @@ TEST(StandInConsole, WithoutADisplayTheBoxesGoToStandardErrorAndTheProgramRunsOn
 }
 
 TEST(StandInConsole, AnErrorNumberOnTheCommandLineIsRaisedAtLineFive) {
-    ChildProcess game(GRAVEWICK_BINARY, {"76"}, {"DISPLAY"});
+    ChildProcess game(SELF, standin_arguments({"76"}), {"DISPLAY"});
     ChildResult result = game.wait(EXIT_TIMEOUT_MS);
     EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_NE(result.output.find("Unhandled Error #76\nLine:5\nPath not found\nContinue?\n"),

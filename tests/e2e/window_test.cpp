@@ -311,8 +311,8 @@ protected:
     int commands_ = 0;
 };
 
-TEST_F(WindowTest, TheGameOpensAnUntitledWindowTheSizeOfTheTextScreenWithoutASizingBorder) {
-    ChildProcess game(GRAVEWICK_BINARY, {}, {server.display_env()});
+TEST_F(WindowTest, AProgramOpensAnUntitledWindowTheSizeOfTheTextScreenWithoutASizingBorder) {
+    ChildProcess game("/proc/self/exe", {"--scenario", "standin_program"}, {server.display_env()});
     window_ = client.wait_for_window("Untitled", WAIT_MS);
     ASSERT_NE(window_, 0ul);
     EXPECT_EQ(client.title_of(window_), "Untitled");

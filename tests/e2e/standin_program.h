@@ -1,4 +1,5 @@
-// The program run on the program thread until the adventure itself exists.
+// A short stand-in program for the runtime's own tests: it prints its name, reaches two
+// run-time errors and ends with the end statement.
 #pragma once
 
 #include <cstdint>

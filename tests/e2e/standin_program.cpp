@@ -12,7 +12,7 @@
 //  60  counted:
 //  70  count = count + 1
 //  80  RETURN
-#include "game/standin.h"
+#include "tests/e2e/standin_program.h"
 
 #include <cstdlib>
 
