@@ -13,5 +13,7 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 "$GRAVEWICK_ROOT/build-bench/bench/idle_cpu_bench"
 "$GRAVEWICK_ROOT/build-bench/bench/limit_rate_bench"
 "$GRAVEWICK_ROOT/build-bench/bench/key_latency_bench"
+"$GRAVEWICK_ROOT/build-bench/bench/game_latency_bench"
 # The window needs an X server: a private one, as the window tests use.
 xvfb-run -a -s "-screen 0 1280x1024x24" "$GRAVEWICK_ROOT/build-bench/bench/window_cpu_bench"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$GRAVEWICK_ROOT/build-bench/bench/game_window_bench"

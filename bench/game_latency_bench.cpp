@@ -1,0 +1,106 @@
+// How long a typed letter takes to show on the game's screen: from the window thread's
+// call into the key intake to the first composed frame that shows the letter at the
+// prompt.
+//
+// The real game runs on the whole runtime; the window is replaced by a loop that takes
+// frames from the ring as the window's display callback does, types letters at the prompt
+// of room 1 at irregular intervals and looks for each letter's cell in the newest frame.
+// Letters come far enough apart that each one's release has left the key-hit queue before
+// the next press, as with a person typing.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "bench/game_screen.h"
+#include "game/game.h"
+#include "runtime/core/lifecycle.h"
+#include "runtime/display/frames.h"
+#include "runtime/input/keyboard.h"
+#include "runtime/platform/process.h"
+#include "runtime/platform/thread.h"
+
+namespace {
+
+constexpr int SAMPLES = 300;
+constexpr int LETTERS_PER_COMMAND = 60;
+
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The newest frame, taken as the display callback takes it; null before the first.
+const FrameSlot* newest_frame() {
+    if (ring_oldest.load(std::memory_order_acquire) == 0) return nullptr;
+    const int32_t newest = ring_newest.load(std::memory_order_acquire);
+    frame_ring_mark_consumed(newest);
+    FrameSlot& frame = frame_ring[newest];
+    frame.shown.store(1, std::memory_order_release);
+    return &frame;
+}
+
+// Whether the newest frame is the 640x480 main screen and draws something in the cell.
+bool frame_shows(int32_t row, int32_t column) {
+    const FrameSlot* frame = newest_frame();
+    if (frame == nullptr || frame->width != GAME_SCREEN_WIDTH ||
+        frame->height != GAME_SCREEN_HEIGHT) {
+        return false;
+    }
+    return cell_drawn(
+        [frame](int32_t x, int32_t y) {
+            return frame->pixels[static_cast<size_t>(y) * GAME_SCREEN_WIDTH + x];
+        },
+        row, column);
+}
+
+void type(int32_t character) {
+    normalize_char_key(character, KeyDirection::pressed, {});
+    normalize_char_key(character, KeyDirection::released, {});
+}
+
+void wait_until(bool (*done)()) {
+    while (!done())
+        platform_sleep_ms(1);
+}
+
+void typing_loop(int /*argc*/, char** /*argv*/) {
+    // The introduction, then the first key and room 1's prompt with its countdown.
+    wait_until([] { return frame_shows(INTRODUCTION_ROW, 1); });
+    type(' ');
+    wait_until([] { return frame_shows(COUNTDOWN_ROW, COUNTDOWN_COLON_COLUMN); });
+    std::mt19937 random(5);
+    std::vector<double> latencies_ms;
+    int32_t column = FIRST_TYPED_COLUMN;
+    while (latencies_ms.size() < SAMPLES) {
+        // Two typing-loop periods and a random part, so that every phase of the loop is met.
+        platform_sleep_ms(static_cast<int32_t>(70 + random() % 40));
+        const int64_t pressed_at = now_us();
+        type('a' + static_cast<int32_t>(random() % 26));
+        while (!frame_shows(ROOM_1_PROMPT_ROW, column))
+            platform_sleep_ms(1);
+        latencies_ms.push_back(static_cast<double>(now_us() - pressed_at) / 1000.0);
+        if (++column == FIRST_TYPED_COLUMN + LETTERS_PER_COMMAND) {
+            // The command matches nothing: the main screen comes again with an empty prompt.
+            type('\r');
+            wait_until([] { return !frame_shows(ROOM_1_PROMPT_ROW, FIRST_TYPED_COLUMN); });
+            column = FIRST_TYPED_COLUMN;
+        }
+    }
+    std::sort(latencies_ms.begin(), latencies_ms.end());
+    std::printf(
+        "headless: key press to the frame showing the letter, %d letters: median %.1f ms, "
+        "90th percentile %.1f ms, worst %.1f ms (target: median under 40 ms, worst under 50 ms)\n",
+        SAMPLES, latencies_ms[latencies_ms.size() / 2], latencies_ms[latencies_ms.size() * 9 / 10],
+        latencies_ms.back());
+    std::fflush(stdout);
+    platform_exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runtime_main(argc, argv, game_main, typing_loop);
+}

@@ -1,0 +1,256 @@
+// The game in its real window, played with real key presses (XTest) on the X server that
+// DISPLAY names (bench/run.sh starts a private one):
+//
+//   - CPU of the whole gravewick process at the introduction, at the prompt with the
+//     countdown running, in the help screen and at the closing prompt;
+//   - key press to the window showing the letter at the prompt, read back from the
+//     window's pixels;
+//   - resident memory after a walkthrough to an ending.
+//
+// The window is found by its title and moved onto the screen; what it shows is told from
+// the pixels of single character cells, a cell being drawn when any pixel is lit.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_process.h"
+#include "bench/game_screen.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int SAMPLES = 150;
+constexpr int LETTERS_PER_COMMAND = 60;
+constexpr int MEASURE_SECONDS = 10;
+constexpr int SETTLE_MS = 1500;
+constexpr int WAIT_LIMIT_MS = 20000;
+
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void sleep_ms(int ms) {
+    usleep(static_cast<useconds_t>(ms) * 1000);
+}
+
+[[noreturn]] void fail(const char* what, pid_t game) {
+    std::fprintf(stderr, "game_window_bench: %s\n", what);
+    if (game > 0) kill(game, SIGKILL);
+    std::exit(1);
+}
+
+class GameWindow {
+public:
+    explicit GameWindow(pid_t game) : game_(game), display_(XOpenDisplay(nullptr)) {
+        if (display_ == nullptr) fail("no X display", game_);
+        const int64_t give_up = now_us() + WAIT_LIMIT_MS * 1000LL;
+        while ((window_ = find("Untitled")) == 0) {
+            if (now_us() > give_up) fail("no window titled Untitled", game_);
+            sleep_ms(20);
+        }
+        // Without a window manager the window starts partly off the screen.
+        XMoveWindow(display_, window_, 0, 0);
+        XSync(display_, False);
+    }
+    ~GameWindow() { XCloseDisplay(display_); }
+
+    // Whether the cell at row, column shows anything now.
+    bool drawn(int32_t row, int32_t column) {
+        XImage* image =
+            XGetImage(display_, window_, (column - 1) * CELL_WIDTH, (row - 1) * CELL_HEIGHT,
+                      CELL_WIDTH, CELL_HEIGHT, AllPlanes, ZPixmap);
+        if (image == nullptr) return false;
+        const bool lit = cell_drawn(
+            [&](int32_t x, int32_t y) {
+                return static_cast<uint32_t>(
+                    XGetPixel(image, x - (column - 1) * CELL_WIDTH, y - (row - 1) * CELL_HEIGHT));
+            },
+            row, column);
+        XDestroyImage(image);
+        return lit;
+    }
+
+    void wait_for(int32_t row, int32_t column, bool shown, const char* what) {
+        const int64_t give_up = now_us() + WAIT_LIMIT_MS * 1000LL;
+        while (drawn(row, column) != shown) {
+            if (now_us() > give_up) fail(what, game_);
+            sleep_ms(2);
+        }
+    }
+
+    // Presses and releases the key of keysym_name as real input.
+    void press(const char* keysym_name) {
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym_name));
+        XTestFakeKeyEvent(display_, code, True, 0);
+        XTestFakeKeyEvent(display_, code, False, 0);
+        XFlush(display_);
+    }
+
+    // Waits for the typing loop of a freshly drawn main screen: the prompt is empty after
+    // the page was cleared, and the countdown comes with the loop's first pass.
+    void wait_for_prompt(const char* what) {
+        wait_for(ROOM_1_PROMPT_ROW, FIRST_TYPED_COLUMN, false, what);
+        wait_for(COUNTDOWN_ROW, COUNTDOWN_COLON_COLUMN, true, what);
+    }
+
+    void type(const std::string& text) {
+        for (const char c : text) {
+            const std::string name = c == ' ' ? "space" : c == '\r' ? "Return" : std::string(1, c);
+            press(name.c_str());
+            sleep_ms(60);
+        }
+    }
+
+private:
+    Window find(const char* title) {
+        Window root_return = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children,
+                       &count) == 0) {
+            return 0;
+        }
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
+                if (std::string(name) == title) found = children[i];
+                XFree(name);
+            }
+        }
+        if (children != nullptr) XFree(children);
+        return found;
+    }
+
+    pid_t game_;
+    Display* display_;
+    Window window_ = 0;
+};
+
+void report_cpu(pid_t game, const char* where, const char* target) {
+    sleep_ms(SETTLE_MS);
+    const double before = process_cpu_seconds(game);
+    const int64_t start = now_us();
+    sleep_ms(MEASURE_SECONDS * 1000);
+    const double seconds = static_cast<double>(now_us() - start) / 1e6;
+    const double percent = 100.0 * (process_cpu_seconds(game) - before) / seconds;
+    std::printf("CPU of the whole process %-34s %5.2f %% of a core (%s)\n", where, percent, target);
+    std::fflush(stdout);
+}
+
+// Resident memory of process pid: all of it, its own (anonymous) pages and the pages of
+// mapped files (the code of every library, the GL renderer's included), and the peak.
+void report_memory(pid_t game) {
+    std::ifstream status("/proc/" + std::to_string(game) + "/status");
+    std::string line;
+    const auto megabytes = [&line](const char* field) {
+        return std::atof(line.c_str() + std::string(field).size()) / 1024.0;
+    };
+    double resident = -1, anonymous = -1, files = -1, peak = -1;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) resident = megabytes("VmRSS:");
+        if (line.starts_with("RssAnon:")) anonymous = megabytes("RssAnon:");
+        if (line.starts_with("RssFile:")) files = megabytes("RssFile:");
+        if (line.starts_with("VmHWM:")) peak = megabytes("VmHWM:");
+    }
+    std::printf(
+        "resident memory after the walkthrough: %.1f MB (own pages %.1f MB, mapped files "
+        "%.1f MB), peak %.1f MB (target: under 64 MB)\n",
+        resident, anonymous, files, peak);
+    std::fflush(stdout);
+}
+
+void measure_latency(GameWindow& window) {
+    std::mt19937 random(9);
+    std::vector<double> latencies_ms;
+    int32_t column = FIRST_TYPED_COLUMN;
+    while (latencies_ms.size() < SAMPLES) {
+        sleep_ms(static_cast<int>(70 + random() % 40));
+        const std::string letter(1, static_cast<char>('a' + random() % 26));
+        const int64_t pressed_at = now_us();
+        window.press(letter.c_str());
+        window.wait_for(ROOM_1_PROMPT_ROW, column, true, "a typed letter");
+        latencies_ms.push_back(static_cast<double>(now_us() - pressed_at) / 1000.0);
+        if (++column == FIRST_TYPED_COLUMN + LETTERS_PER_COMMAND) {
+            window.press("Return");
+            window.wait_for_prompt("an empty prompt");
+            column = FIRST_TYPED_COLUMN;
+        }
+    }
+    // The letters typed since the last Enter go as one more command that matches nothing.
+    window.press("Return");
+    window.wait_for_prompt("an empty prompt");
+    std::sort(latencies_ms.begin(), latencies_ms.end());
+    std::printf(
+        "Xvfb: key press to the window showing the letter, %d letters: median %.1f ms, "
+        "90th percentile %.1f ms, worst %.1f ms (target: median under 40 ms, worst under 50 ms)\n",
+        SAMPLES, latencies_ms[latencies_ms.size() / 2], latencies_ms[latencies_ms.size() * 9 / 10],
+        latencies_ms.back());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "game_window_bench needs an X display (bench/run.sh starts one)\n");
+        return 1;
+    }
+    const char* binary = argc > 1 ? argv[1] : GRAVEWICK_BINARY;
+    char* game_argv[] = {const_cast<char*>(binary), nullptr};
+    pid_t game = 0;
+    if (posix_spawn(&game, binary, nullptr, nullptr, game_argv, environ) != 0)
+        fail("cannot start gravewick", 0);
+
+    GameWindow window(game);
+    window.wait_for(INTRODUCTION_ROW, 1, true, "the introduction");
+    report_cpu(game, "at the introduction:", "target: 3 % or less");
+    window.press("space");
+    window.wait_for(COUNTDOWN_ROW, COUNTDOWN_COLON_COLUMN, true, "the countdown");
+    report_cpu(game, "at the prompt, countdown running:", "reported");
+    measure_latency(window);
+
+    window.type("help\r");
+    window.wait_for(HELP_ROW, 1, true, "the help screen");
+    report_cpu(game, "in the help screen:", "target: 3 % or less");
+    window.press("space");
+    sleep_ms(300);
+    window.press("space");
+    window.wait_for_prompt("the main screen after help");
+
+    // A command of one letter takes four passes of the typing loop; the next one is typed
+    // well after the main screen of the next room has come.
+    for (const char* move : {"e", "s", "w", "w", "s", "s", "e", "n"}) {
+        window.type(std::string(move) + "\r");
+        sleep_ms(500);
+    }
+    window.type("let her live\r");
+    window.wait_for(CLOSING_ROW, 1, true, "the closing prompt");
+    report_cpu(game, "at the closing prompt:", "target: 3 % or less");
+    report_memory(game);
+
+    window.press("space");
+    int status = 0;
+    waitpid(game, &status, 0);
+    std::printf("exit code after the closing prompt: %d\n",
+                WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return 0;
+}
