@@ -21,11 +21,26 @@ bool critical_at_dispatch(ErrorCode n) {
     return n >= 300 && n <= 313;
 }
 
+// Shows a box and returns the answer. While the program thread waits for it, an exit
+// sequence begun meanwhile (the window closed) ends the process without the program's
+// acknowledgement; a box answered after that parks the program.
+MessageBoxAnswer ask(const std::string& caption, const std::string& text, MessageBoxButtons buttons,
+                     MessageBoxModality modality) {
+    const bool program = on_program_thread();
+    if (program) program_in_box.store(1, std::memory_order_release);
+    const MessageBoxAnswer answer = platform_message_box(caption, text, buttons, modality);
+    if (program) {
+        program_in_box.store(0, std::memory_order_release);
+        if (exit_in_progress.load(std::memory_order_acquire) != 0) park_program_thread();
+    }
+    return answer;
+}
+
 }  // namespace
 
 void critical_error(ErrorCode n) {
-    platform_message_box(critical_box_caption(n), critical_box_text(n), MessageBoxButtons::ok,
-                         MessageBoxModality::system);
+    ask(critical_box_caption(n), critical_box_text(n), MessageBoxButtons::ok,
+        MessageBoxModality::system);
     platform_exit(0);
 }
 
@@ -50,11 +65,11 @@ void dispatch_error() {
         (critical ? "Critical Error #" : "Unhandled Error #") + std::to_string(error);
 
     if (critical) {
-        platform_message_box(caption, text, MessageBoxButtons::ok, MessageBoxModality::application);
+        ask(caption, text, MessageBoxButtons::ok, MessageBoxModality::application);
         platform_exit(0);
     }
-    MessageBoxAnswer answer =
-        platform_message_box(caption, text, MessageBoxButtons::yes_no, MessageBoxModality::system);
+    const MessageBoxAnswer answer =
+        ask(caption, text, MessageBoxButtons::yes_no, MessageBoxModality::system);
     if (answer == MessageBoxAnswer::no) {
         stop_requested.store(1, std::memory_order_release);
         park_program_thread();

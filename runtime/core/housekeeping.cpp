@@ -20,6 +20,14 @@ bool close_honoured() {
            program_handles_close.load(std::memory_order_acquire) == 0;
 }
 
+// Both threads have acknowledged the exit, or the timer thread has and the program thread
+// waits for the answer to a box, which it cannot leave to park.
+bool threads_settled() {
+    const uint32_t acks = thread_exit_acks.load(std::memory_order_acquire);
+    return acks == ALL_THREADS_ACKNOWLEDGED ||
+           ((acks & TIMER_THREAD_ACK) != 0 && program_in_box.load(std::memory_order_acquire) != 0);
+}
+
 // A compose tick: a frame when automatic display is on, and the blink clock in any case.
 void compose_tick() {
     if (auto_display.load(std::memory_order_acquire) != 0) compose_frame();
@@ -65,9 +73,8 @@ void run_exit_sequence() {
     exit_in_progress.store(1, std::memory_order_release);
     checkpoint_requested.store(1, std::memory_order_release);
     platform_wake_sleepers();
-    while (thread_exit_acks.load(std::memory_order_acquire) != ALL_THREADS_ACKNOWLEDGED) {
+    while (!threads_settled())
         platform_sleep_ms(EXIT_POLL_MS);
-    }
     printer_page_flush();
     close_all_files();
     platform_exit(exit_code.load(std::memory_order_acquire));

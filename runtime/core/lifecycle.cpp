@@ -29,6 +29,7 @@ std::atomic<int32_t> auto_display{1};
 std::atomic<int32_t> window_created{0};
 std::atomic<int32_t> threads_started{0};
 std::atomic<int32_t> keyboard_absent{0};
+std::atomic<int32_t> program_in_box{0};
 
 namespace {
 
@@ -39,7 +40,6 @@ int64_t the_tick_base = 0;
 int32_t the_time_of_day_base = 0;
 
 constexpr int32_t PARK_POLL_MS = 16;
-constexpr uint32_t PROGRAM_THREAD_ACK = 1;
 constexpr int64_t MS_PER_DAY = 86400000;
 
 }  // namespace

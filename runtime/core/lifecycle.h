@@ -38,8 +38,15 @@ extern std::atomic<int32_t> threads_started;
 // 1 once the window thread has found no display: no key will ever be typed.
 extern std::atomic<int32_t> keyboard_absent;
 
+// 1 while the program thread waits for the answer to a message box: it cannot park until
+// the box is answered, so the exit sequence does not wait for it then.
+extern std::atomic<int32_t> program_in_box;
+
+// The thread_exit_acks bits of the program and the timer thread.
+inline constexpr uint32_t PROGRAM_THREAD_ACK = 1;
+inline constexpr uint32_t TIMER_THREAD_ACK = 2;
 // The value every thread acknowledges with before the exit sequence ends the process.
-inline constexpr uint32_t ALL_THREADS_ACKNOWLEDGED = 3;
+inline constexpr uint32_t ALL_THREADS_ACKNOWLEDGED = PROGRAM_THREAD_ACK | TIMER_THREAD_ACK;
 
 // The program's main routine, called on the program thread with argument 0.
 using ProgramMain = void (*)(int32_t argument);
@@ -65,6 +72,9 @@ void show_closing_prompt();
 
 // The program thread's last act: acknowledges, then sleeps until the process exit ends it.
 [[noreturn]] void park_program_thread();
+
+// True on the program thread.
+bool on_program_thread();
 
 // Lets the program handle window closes itself: returns the close_request bits and clears
 // them.

@@ -58,7 +58,18 @@ void runtime_prepare(int argc, char** argv) {
     screen_init_first_mode();
 }
 
+namespace {
+
+thread_local bool is_program_thread = false;
+
+}  // namespace
+
+bool on_program_thread() {
+    return is_program_thread;
+}
+
 void program_thread_entry() {
+    is_program_thread = true;
     if (program_main != nullptr) program_main(0);
     park_program_thread();
 }

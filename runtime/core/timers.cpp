@@ -27,8 +27,6 @@ int32_t timer_capacity = 0;
 // How long the thread sleeps when no timer is armed; arming a timer wakes it anyway.
 constexpr int64_t IDLE_WAIT_US = 100000;
 
-constexpr uint32_t TIMER_THREAD_ACK = 2;
-
 void copy_slot(TimerSlot& to, const TimerSlot& from) {
     to.allocated = from.allocated.load();
     to.handler = from.handler.load();

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <string>
+#include <thread>
 
 #include "runtime/core/checkpoint.h"
+#include "runtime/core/program.h"
+#include "runtime/platform/message_box.h"
+#include "runtime/platform/thread.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/scenario.h"
 
@@ -147,6 +152,32 @@ SCENARIO(answer_yes) {
     });
 }
 
+// The window is closed while the program waits for the answer to its box.
+SCENARIO(close_while_a_box_waits) {
+    message_box_seam_install_held();
+    std::thread([] {
+        while (message_box_seam_records().empty())
+            platform_sleep_ms(1);
+        scenario_say("box open, closing the window");
+        close_request.fetch_or(1);
+    }).detach();
+    run_runtime([](int32_t) {
+        raise_error(9);
+        statement_end(3);
+        scenario_say("statement 4 ran");
+        end_program();
+    });
+}
+
+// An integer division by zero traps; the handler a main routine installs makes it
+// critical error 11.
+SCENARIO(arithmetic_fault) {
+    message_box_seam_install({MessageBoxAnswer::ok});
+    install_arithmetic_fault_handler();
+    std::raise(SIGFPE);
+    scenario_say("the fault was ignored");
+}
+
 TEST(ErrorsProcess, CriticalNumbersShowTheirBoxAtOnceAndExitZero) {
     struct Case {
         int32_t error;
@@ -216,6 +247,25 @@ TEST(ErrorsProcess, AnswerNoEndsTheProcessWithExitCodeZeroAndNothingMoreRuns) {
         std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("statement 8 ran"), std::string::npos) << result.output;
+}
+
+TEST(ErrorsProcess, ClosingTheWindowWhileABoxWaitsEndsTheProcessWithExitCodeZero) {
+    ChildResult result = run_scenario("close_while_a_box_waits");
+    EXPECT_TRUE(result.exited) << result.output;
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_NE(result.output.find("box open, closing the window"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("statement 4 ran"), std::string::npos) << result.output;
+}
+
+TEST(ErrorsProcess, AnArithmeticFaultIsCriticalErrorEleven) {
+    ChildResult result = run_scenario("arithmetic_fault");
+    EXPECT_TRUE(result.exited) << result.output;
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_NE(result.output.find("message box [Critical Error] [Division by zero] buttons=ok"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("the fault was ignored"), std::string::npos) << result.output;
 }
 
 TEST(ErrorsProcess, AnswerYesContinuesWithTheNextStatement) {
