@@ -323,7 +323,13 @@ void register_callbacks() {
 void window_event_loop(int argc, char** argv) {
     platform_window_thread_begin();
     if (!platform_display_available()) run_without_window();
-    glutInit(&argc, argv);
+    // The window library takes only the program's name: the arguments are the program's
+    // command line, and the library would act on some of them (a -display naming no
+    // server ends the process) or take them away.
+    static char fallback_name[] = "gravewick";
+    int window_argc = 1;
+    char* window_argv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallback_name, nullptr};
+    glutInit(&window_argc, window_argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(INITIAL_WINDOW_WIDTH, INITIAL_WINDOW_HEIGHT);
     glutCreateWindow(window_title_text());
