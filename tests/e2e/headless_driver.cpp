@@ -1,7 +1,9 @@
 #include "tests/e2e/headless_driver.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "runtime/display/frames.h"
 #include "runtime/display/window.h"
@@ -15,6 +17,7 @@ namespace {
 
 // The presenter looks at the ring about as often as the window's redisplay timer does.
 constexpr int32_t PRESENT_PERIOD_MS = 8;
+constexpr int64_t NEW_FRAME_POLL_US = 200;
 
 HeadlessScript active_script = nullptr;
 
@@ -80,6 +83,19 @@ bool HeadlessSession::wait_for_screen(const std::function<bool(const ScreenText&
         read_frames = frames_presented_;
         return done(screen());
     });
+}
+
+bool HeadlessSession::wait_for_new_frame(int timeout_ms) {
+    // Looked for far more often than the window's redisplay would, since scripts wait for
+    // frames one after another.
+    const int64_t seen = frames_presented_;
+    const int64_t deadline = now_ms() + timeout_ms;
+    for (;;) {
+        present();
+        if (frames_presented_ != seen) return true;
+        if (now_ms() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(NEW_FRAME_POLL_US));
+    }
 }
 
 bool HeadlessSession::wait_for_row(int32_t row, const std::string& text, int timeout_ms) {

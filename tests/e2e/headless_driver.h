@@ -48,6 +48,10 @@ public:
     bool wait_for_screen(const std::function<bool(const ScreenText&)>& done,
                          int timeout_ms = HEADLESS_WAIT_MS);
 
+    // Presents until a frame newer than the last one presented arrives, without reading
+    // it; false after timeout_ms.
+    bool wait_for_new_frame(int timeout_ms = HEADLESS_WAIT_MS);
+
     // Waits until row (from 1) of the screen begins with text.
     bool wait_for_row(int32_t row, const std::string& text, int timeout_ms = HEADLESS_WAIT_MS);
 

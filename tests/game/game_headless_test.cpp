@@ -4,9 +4,6 @@
 // a process of its own and saves the screens it passes for the golden files in data/.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,83 +13,16 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
-#include "tests/e2e/cue_files.h"
 #include "tests/e2e/headless_driver.h"
 #include "tests/game/game_script.h"
+#include "tests/game/headless_game.h"
 #include "tests/support/scenario.h"
 
 namespace {
 
-constexpr int SCENARIO_TIMEOUT_MS = 110000;
 constexpr int32_t GLUT_KEY_F1 = 1;
 constexpr int32_t GLUT_KEY_UP = 101;
 constexpr int64_t MINUTE_MS = 60000;
-
-// The environment variable through which a scenario learns where to save its screens.
-constexpr char SCREENS_DIRECTORY_VARIABLE[] = "GRAVEWICK_GAME_SCREENS";
-
-// The game played in the headless driver, with what only a scenario can do.
-class HeadlessGame : public GameScreen {
-public:
-    explicit HeadlessGame(HeadlessSession& session) : session_(session) {}
-
-    ScreenText read() override {
-        session_.present();
-        return session_.screen();
-    }
-    bool wait_for(const std::function<bool(const ScreenText&)>& done, int timeout_ms) override {
-        return session_.wait_for_screen(done, timeout_ms);
-    }
-    void type(const std::string& text) override { session_.type(text); }
-    void require(bool ok, const std::string& what) override { session_.require(ok, what); }
-
-    // Saves the screen shown now (countdown digits masked unless exact) under name, for
-    // the test to compare with its golden file.
-    void save_screen(const std::string& name, bool exact_countdown = false) {
-        const char* directory = std::getenv(SCREENS_DIRECTORY_VARIABLE);
-        require(directory != nullptr, "a directory for the screens");
-        const ScreenText screen = read();
-        std::ofstream out(std::string(directory) + "/" + name + ".txt", std::ios::binary);
-        out << golden_text(exact_countdown ? screen : without_countdown_digits(screen));
-        require(static_cast<bool>(out), "saving screen " + name);
-    }
-
-    // As a window close would: the exit sequence ends the process.
-    void close_window() { close_request.fetch_or(1, std::memory_order_acq_rel); }
-
-    // Waits for the process to end; fails with what otherwise.
-    [[noreturn]] void expect_the_end(const std::string& otherwise) {
-        // The exit sequence ends the process from the housekeeping thread meanwhile.
-        platform_sleep_ms(HEADLESS_WAIT_MS);
-        require(false, otherwise);
-        platform_exit(HEADLESS_CHECK_FAILED);
-    }
-
-    HeadlessSession& session() { return session_; }
-
-private:
-    HeadlessSession& session_;
-};
-
-// Runs a scenario and checks that the game ended with exit code 0, that every line in
-// said was written by it, and that each screen it saved matches its golden file.
-void expect_scenario(const std::string& name, const std::vector<std::string>& said,
-                     const std::vector<std::string>& screens) {
-    const std::string directory = make_scratch_directory("gravewick-game");
-    const ChildResult result = run_scenario(
-        name, {}, {std::string(SCREENS_DIRECTORY_VARIABLE) + "=" + directory}, SCENARIO_TIMEOUT_MS);
-    EXPECT_TRUE(result.exited) << result.output;
-    EXPECT_EQ(result.exit_code, 0) << result.output;
-    for (const std::string& line : said)
-        EXPECT_NE(result.output.find(line + "\n"), std::string::npos) << line << "\n"
-                                                                      << result.output;
-    for (const std::string& screen : screens) {
-        SCOPED_TRACE(screen);
-        expect_golden_text(read_file(directory + "/" + screen + ".txt"),
-                           "game/data/" + screen + ".txt");
-    }
-    remove_scratch_directory(directory);
-}
 
 // ---------------------------------------------------------------------------------------
 // The countdown, on a clock that moves only when the script moves it
@@ -140,10 +70,10 @@ SCENARIO(game_countdown) {
 }
 
 TEST(GameHeadless, TheCountdownStartsAtTheIntroductionsKeyAndTheTimeOutEndsTheGame) {
-    expect_scenario("game_countdown",
-                    {"countdown |  10: 0.000|", "countdown |   9:59.700|",
-                     "countdown |   3: 5.500|", "countdown |   0:59.700|"},
-                    {"introduction", "main_room_1", "time_out"});
+    expect_game_scenario("game_countdown",
+                         {"countdown |  10: 0.000|", "countdown |   9:59.700|",
+                          "countdown |   3: 5.500|", "countdown |   0:59.700|"},
+                         {"introduction", "main_room_1", "time_out"});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -198,7 +128,7 @@ SCENARIO(game_typing) {
 }
 
 TEST(GameHeadless, TypingTakesLettersAndSpacesUpperCasedAndCommandsAreTrimmed) {
-    expect_scenario("game_typing", {"typed |LOO|"}, {"typing", "quit"});
+    expect_game_scenario("game_typing", {"typed |LOO|"}, {"typing", "quit"});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -271,7 +201,7 @@ SCENARIO(game_screens) {
 }
 
 TEST(GameHeadless, MovesFollowTheCorridorAndEachCommandScreenWaitsForItsKeys) {
-    expect_scenario(
+    expect_game_scenario(
         "game_screens", {"every screen visited"},
         {"main_room_2", "inventory", "help", "axe_screen", "refusal", "main_room_9", "zombie"});
 }
@@ -306,7 +236,8 @@ SCENARIO(game_axe_ending) {
 }
 
 TEST(GameHeadless, TheAxeEndingTakesThreeKeysAndEndsWithExitCodeZero) {
-    expect_scenario("game_axe_ending", {"third key ends it"}, {"axe_ending", "axe_ending_closing"});
+    expect_game_scenario("game_axe_ending", {"third key ends it"},
+                         {"axe_ending", "axe_ending_closing"});
 }
 
 void let_her_live(HeadlessSession& session) {
@@ -329,7 +260,7 @@ SCENARIO(game_mercy_ending) {
 }
 
 TEST(GameHeadless, TheMercyEndingsWaitEndsAtOnceOnTheTypedLettersAndOneKeyEndsTheGame) {
-    expect_scenario("game_mercy_ending", {"closing prompt without a key"}, {"mercy_ending"});
+    expect_game_scenario("game_mercy_ending", {"closing prompt without a key"}, {"mercy_ending"});
 }
 
 // The time runs out in the help screen; the time-out shows only back at the prompt, and
@@ -356,7 +287,7 @@ SCENARIO(game_time_out_in_help) {
 }
 
 TEST(GameHeadless, TheTimeOutIsFoundOnlyAtThePromptAndClosingTheWindowEndsTheGame) {
-    expect_scenario("game_time_out_in_help", {"time-out at the prompt"}, {});
+    expect_game_scenario("game_time_out_in_help", {"time-out at the prompt"}, {});
 }
 
 // Started a minute before midnight: the time of day starts again at 0, the time left grows
@@ -387,7 +318,7 @@ SCENARIO(game_across_midnight) {
 }
 
 TEST(GameHeadless, ARunAcrossMidnightDoesNotEndTheGame) {
-    expect_scenario("game_across_midnight", {"still playing"}, {});
+    expect_game_scenario("game_across_midnight", {"still playing"}, {});
 }
 
 }  // namespace
