@@ -22,3 +22,7 @@ HostKeyboardState platform_keyboard_state();
 // exchange with the host, for a poll that runs thirty times a second. Same threads as
 // platform_keyboard_state.
 HostKeyboardState platform_lock_toggles();
+
+// Test seam: from now on both reads return state instead of asking the host (and open no
+// display connection); a later call replaces it. Null goes back to the host.
+void keyboard_state_seam_set(const HostKeyboardState* state);

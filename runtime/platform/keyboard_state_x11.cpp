@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <mutex>
 
 #include "runtime/platform/keyboard_state.h"
 
@@ -26,6 +27,22 @@ struct Connection {
 };
 
 Connection connection;
+
+// The state a test put in the host's place; the lock guards the copy, which a test may
+// replace while the housekeeping thread polls.
+struct Seam {
+    std::mutex lock;
+    bool on = false;
+    HostKeyboardState state;
+};
+
+Seam seam;
+
+bool seam_state(HostKeyboardState* state) {
+    const std::lock_guard<std::mutex> hold(seam.lock);
+    if (seam.on) *state = seam.state;
+    return seam.on;
+}
 
 Display* keyboard_display() {
     if (!connection.tried) {
@@ -67,6 +84,7 @@ bool key_held(Display* display, const char keymap[32], KeySym symbol) {
 
 HostKeyboardState platform_keyboard_state() {
     HostKeyboardState state;
+    if (seam_state(&state)) return state;
     Display* display = keyboard_display();
     if (display == nullptr) return state;
     state.scroll_lock_on = indicator_on(display, "Scroll Lock");
@@ -86,6 +104,14 @@ HostKeyboardState platform_keyboard_state() {
 
 HostKeyboardState platform_lock_toggles() {
     HostKeyboardState state;
+    HostKeyboardState seam_answer;
+    if (seam_state(&seam_answer)) {
+        // Only the toggles, as the host's answer would have them.
+        state.scroll_lock_on = seam_answer.scroll_lock_on;
+        state.caps_lock_on = seam_answer.caps_lock_on;
+        state.num_lock_on = seam_answer.num_lock_on;
+        return state;
+    }
     Display* display = keyboard_display();
     if (display == nullptr) return state;
     // The indicators' places are looked up once; after that one request reads all three.
@@ -100,4 +126,10 @@ HostKeyboardState platform_lock_toggles() {
     state.caps_lock_on = bit_on(indicators, connection.bits.caps_lock);
     state.num_lock_on = bit_on(indicators, connection.bits.num_lock);
     return state;
+}
+
+void keyboard_state_seam_set(const HostKeyboardState* state) {
+    const std::lock_guard<std::mutex> hold(seam.lock);
+    seam.on = state != nullptr;
+    if (state != nullptr) seam.state = *state;
 }

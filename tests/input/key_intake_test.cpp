@@ -13,6 +13,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/keyboard_buffer.h"
+#include "runtime/platform/keyboard_state.h"
 #include "runtime/strings/strings.h"
 #include "tests/core/core_fixture.h"
 
@@ -360,6 +361,52 @@ TEST_F(KeyIntake, AModifierReleasedInAnotherWindowIsLetGoAtTheNextKey) {
     EXPECT_EQ(key_hits(), (std::vector<int32_t>{-KEY_RIGHT_CTRL, -KEY_LEFT_ALT}));
     type('a');
     EXPECT_EQ(buffer_entries(), (std::vector<Entry>{{'a', 0x1E}})) << "a plain letter again";
+}
+
+TEST_F(KeyIntake, StartUpAndTheLockPollFollowTheHost) {
+    // Each step gives the host a state, then seeds the intake from it as start-up does or
+    // polls its toggles as the housekeeping thread does.
+    enum class Step { seed, poll };
+    struct Case {
+        const char* name;
+        Step step;
+        HostKeyboardState host;
+        uint8_t flags_417;
+        std::vector<int32_t> hits;
+    };
+    HostKeyboardState caps_on;
+    caps_on.caps_lock_on = true;
+    HostKeyboardState scroll_and_caps_on = caps_on;
+    scroll_and_caps_on.scroll_lock_on = true;
+    HostKeyboardState shift_and_num;
+    shift_and_num.left_shift_down = true;
+    shift_and_num.num_lock_on = true;
+    HostKeyboardState all_off;
+    HostKeyboardState scroll_on_and_ctrl = all_off;
+    scroll_on_and_ctrl.scroll_lock_on = true;
+    scroll_on_and_ctrl.left_ctrl_down = true;
+    // clang-format off
+    const Case cases[] = {
+        // name                                    step        host                417   key hits
+        {"start-up presses held Shift, Num Lock on", Step::seed, shift_and_num,      0x22, {KEY_LEFT_SHIFT, KEY_NUM_LOCK}},
+        {"Caps Lock on is pressed, Num off let go", Step::poll, caps_on,            0x42, {KEY_CAPS_LOCK, -KEY_NUM_LOCK}},
+        {"Scroll Lock on makes no key event",       Step::poll, scroll_and_caps_on, 0x52, {}},
+        {"every toggle off",                        Step::poll, all_off,            0x02, {-KEY_CAPS_LOCK}},
+        {"the poll presses no held modifier",       Step::poll, scroll_on_and_ctrl, 0x12, {}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keyboard_state_seam_set(&c.host);
+        if (c.step == Step::seed) {
+            keyboard_seed_from_host();
+        } else {
+            keyboard_poll_lock_keys();
+        }
+        EXPECT_EQ(status(0x417), c.flags_417);
+        EXPECT_EQ(key_hits(), c.hits);
+    }
+    keyboard_state_seam_set(nullptr);
 }
 
 TEST_F(KeyIntake, KeyIsDownAcceptsTheKeypadTwin) {
