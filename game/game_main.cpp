@@ -46,19 +46,13 @@ constexpr int32_t FOREGROUND_AND_BACKGROUND = COLOR_FOREGROUND_GIVEN | COLOR_BAC
 GameVariables* make_game_variables() {
     static GameVariables made;
     routine_enter();
-    const auto single = [] {
-        auto* value = reinterpret_cast<float*>(variable_alloc(sizeof(float)));
-        *value = 0;
-        return value;
-    };
-    made.room = single();
-    made.has_axe = single();
-    made.unused_flag = single();
-    made.minutes_allowed = single();
-    made.seconds_allowed = single();
-    made.total_seconds = single();
-    made.deadline = reinterpret_cast<double*>(variable_alloc(sizeof(double)));
-    *made.deadline = 0;
+    made.room = variable_new<float>();
+    made.has_axe = variable_new<float>();
+    made.unused_flag = variable_new<float>();
+    made.minutes_allowed = variable_new<float>();
+    made.seconds_allowed = variable_new<float>();
+    made.total_seconds = variable_new<float>();
+    made.deadline = variable_new<double>();
     made.exits = array_new(1, 9, sizeof(StrDesc*));
     auto** exits = reinterpret_cast<StrDesc**>(made.exits->elements);
     for (int32_t n = 0; n < 9; ++n)

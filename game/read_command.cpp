@@ -34,21 +34,15 @@ struct ReadCommandVariables {
     float* seconds_left;
 };
 
-template <typename Number>
-Number* variable() {
-    auto* value = reinterpret_cast<Number*>(variable_alloc(sizeof(Number)));
-    *value = 0;
-    return value;
-}
-
 }  // namespace
 
 StrDesc* read_command() {
     const RoutineFrame frame = routine_enter();
     const uint32_t mark = frame.temporary_mark;
     StrDesc* result = string_new(0, NOT_TEMPORARY);
-    const ReadCommandVariables v{variable<float>(),       variable<float>(), variable<float>(),
-                                 variable<long double>(), variable<float>(), variable<float>()};
+    const ReadCommandVariables v{variable_new<float>(), variable_new<float>(),
+                                 variable_new<float>(), variable_new<long double>(),
+                                 variable_new<float>(), variable_new<float>()};
     StrDesc* discard = string_new(0, NOT_TEMPORARY);
     StrDesc* typed = string_new(0, NOT_TEMPORARY);
     const auto end = [mark](int32_t line) { end_statement(mark, line); };

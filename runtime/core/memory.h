@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 // ---------------------------------------------------------------------------------------
 // LowMemory: the emulated first megabyte, addressed as segment * 16 + offset. The highest
@@ -74,6 +75,16 @@ void variable_memory_init();
 // Reserves size bytes (not cleared); moves to a new block of size + twice the old block
 // size when they do not fit. A block that cannot be had is critical error 504.
 uint8_t* variable_alloc(int32_t size);
+
+// Reserves size bytes (not cleared) at an address that is a multiple of alignment (a power
+// of two up to 64), as variable_alloc does.
+uint8_t* variable_alloc_aligned(int32_t size, int32_t alignment);
+
+// A variable of type T in variable memory, aligned for T and holding its zero value.
+template <typename T>
+T* variable_new() {
+    return new (variable_alloc_aligned(sizeof(T), alignof(T))) T{};
+}
 
 // Gives back everything above saved; a top saved in a block since left restores to base.
 void variable_top_restore(uint8_t* saved);

@@ -3,6 +3,7 @@
 #include "runtime/core/program.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -83,13 +84,16 @@ ArrayDescriptor* array_new(int32_t lower_bound, int32_t count, int32_t element_s
         raise_error(ERROR_SUBSCRIPT_OUT_OF_RANGE);
         count = 0;
     }
-    auto* array = reinterpret_cast<ArrayDescriptor*>(variable_alloc(sizeof(ArrayDescriptor)));
+    auto* array = variable_new<ArrayDescriptor>();
     // One element more than needed when empty: a failed index still names element 0.
     const int64_t bytes = static_cast<int64_t>(count > 0 ? count : 1) * element_size;
     if (element_size <= 0 || bytes > std::numeric_limits<int32_t>::max()) {
         critical_error(CRITICAL_VARIABLE_MEMORY);
     }
-    array->elements = variable_alloc(static_cast<int32_t>(bytes));
+    // Elements of any type the program stores, strings' descriptors and extended numbers
+    // included, lie on the widest alignment.
+    array->elements =
+        variable_alloc_aligned(static_cast<int32_t>(bytes), alignof(std::max_align_t));
     std::memset(array->elements, 0, static_cast<size_t>(bytes));
     array->lower_bound = lower_bound;
     array->count = count;

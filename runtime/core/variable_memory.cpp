@@ -1,4 +1,5 @@
 // Variable memory: a pointer bump inside the current block.
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -51,6 +52,17 @@ uint8_t* variable_alloc(int32_t size) {
     uint8_t* result = variable_memory.base;
     variable_memory.top = variable_memory.base + size;
     return result;
+}
+
+uint8_t* variable_alloc_aligned(int32_t size, int32_t alignment) {
+    // The spare bytes below the aligned address stay unused; they cost at most
+    // alignment - 1 bytes and keep every variable where the processor may load it.
+    const int32_t spare = alignment > 1 ? alignment - 1 : 0;
+    if (size < 0 || size > INT32_MAX - spare) critical_error(CRITICAL_VARIABLE_MEMORY);
+    uint8_t* raw = variable_alloc(size + spare);
+    const auto address = reinterpret_cast<uintptr_t>(raw);
+    const auto mask = static_cast<uintptr_t>(spare);
+    return raw + ((address + mask) & ~mask) - address;
 }
 
 void variable_top_restore(uint8_t* saved) {

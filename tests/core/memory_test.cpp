@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 
+#include "runtime/core/program.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/scenario.h"
 
@@ -20,6 +22,20 @@ TEST_F(Memory, VariablesAreBumpAllocatedInTheFirstBlock) {
     EXPECT_EQ(variable_alloc(8), base + 4);
     EXPECT_EQ(variable_alloc(32), base + 12);
     EXPECT_EQ(variable_memory.top, base + 44);
+}
+
+TEST_F(Memory, TypedVariablesLieOnTheirAlignmentAfterOddSizedOnesAndStartAtZero) {
+    variable_alloc(3);
+    auto* extended = variable_new<long double>();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(extended) % alignof(long double), 0u);
+    EXPECT_EQ(*extended, 0.0L);
+    variable_alloc(1);
+    auto* array = array_new(1, 9, sizeof(long double));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(array) % alignof(ArrayDescriptor), 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(array->elements) % alignof(std::max_align_t), 0u);
+    EXPECT_LE(variable_memory.top - variable_memory.base,
+              3 + 15 + 16 + 1 + 7 + static_cast<int64_t>(sizeof(ArrayDescriptor)) + 15 + 9 * 16)
+        << "at most the alignment's worth of bytes is skipped for each";
 }
 
 TEST_F(Memory, ARequestThatDoesNotFitMovesToABlockOfRequestPlusTwiceTheOldSize) {
