@@ -15,10 +15,11 @@ JOBS="${JOBS:-2}"
 # What building and running the game needs.
 RUNTIME_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev tzdata
                   freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libxi-dev)
-# What the test suite, the benchmarks and the fuzz targets (clang with its libFuzzer and
-# sanitizer runtimes) need on top.
+# What the fuzz targets need on top: clang with its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# What the test suite, the benchmarks and the fuzz targets need on top.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libxtst-dev xvfb xdotool x11-apps faketime
-               clang libclang-rt-14-dev)
+               "${FUZZ_PACKAGES[@]}")
 
 ensure_packages() {
     local missing=()
