@@ -1,5 +1,6 @@
 // The housekeeping thread: the BIOS clock, compose ticks, the lock-key poll, and the exit
 // sequence that every way of ending the process leads to.
+#include "runtime/core/errors.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/display/frames.h"
 #include "runtime/files/files.h"
@@ -24,8 +25,16 @@ bool close_honoured() {
 // waits for the answer to a box, which it cannot leave to park.
 bool threads_settled() {
     const uint32_t acks = thread_exit_acks.load(std::memory_order_acquire);
-    return acks == ALL_THREADS_ACKNOWLEDGED ||
-           ((acks & TIMER_THREAD_ACK) != 0 && program_in_box.load(std::memory_order_acquire) != 0);
+    const bool program_held = program_in_box.load(std::memory_order_acquire) != 0 ||
+                              arithmetic_fault.load(std::memory_order_acquire) != 0;
+    return acks == ALL_THREADS_ACKNOWLEDGED || ((acks & TIMER_THREAD_ACK) != 0 && program_held);
+}
+
+// An arithmetic fault has stopped the program thread, which cannot report it from the
+// signal that stopped it: its critical error is shown here.
+void report_arithmetic_fault() {
+    if (arithmetic_fault.load(std::memory_order_acquire) != 0)
+        critical_error(CRITICAL_DIVISION_BY_ZERO);
 }
 
 // A compose tick: a frame when automatic display is on, and the blink clock in any case.
@@ -40,6 +49,7 @@ void compose_tick() {
 void housekeeping_thread_entry() {
     bool compose_pass = false;
     for (;;) {
+        report_arithmetic_fault();
         if (close_honoured()) break;
         bios_tick_update();
         const int32_t shell_state = shell_wait_state.load(std::memory_order_acquire);

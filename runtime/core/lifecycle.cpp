@@ -30,6 +30,7 @@ std::atomic<int32_t> window_created{0};
 std::atomic<int32_t> threads_started{0};
 std::atomic<int32_t> keyboard_absent{0};
 std::atomic<int32_t> program_in_box{0};
+std::atomic<int32_t> arithmetic_fault{0};
 
 namespace {
 

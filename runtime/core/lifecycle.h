@@ -38,6 +38,9 @@ extern std::atomic<int32_t> threads_started;
 // 1 once the window thread has found no display: no key will ever be typed.
 extern std::atomic<int32_t> keyboard_absent;
 
+// 1 once an arithmetic fault has stopped the program thread for good; the housekeeping
+// thread reports it as critical error 11, which ends the process.
+extern std::atomic<int32_t> arithmetic_fault;
 // 1 while the program thread waits for the answer to a message box: it cannot park until
 // the box is answered, so the exit sequence does not wait for it then.
 extern std::atomic<int32_t> program_in_box;

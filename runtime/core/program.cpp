@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "runtime/core/lifecycle.h"
 #include "runtime/platform/arithmetic.h"
 #include "runtime/strings/strings.h"
 
@@ -27,7 +28,7 @@ void select_extended_precision() {
 }
 
 void install_arithmetic_fault_handler() {
-    platform_on_arithmetic_fault([] { critical_error(CRITICAL_DIVISION_BY_ZERO); });
+    platform_trap_arithmetic_faults(&arithmetic_fault);
 }
 
 void return_stack_init() {

@@ -26,7 +26,8 @@ inline bool condition(bool value) {
 // Selects full extended precision for the program thread's floating-point intermediates.
 void select_extended_precision();
 
-// Makes an arithmetic fault (an integer division by zero) critical error 11.
+// Makes an arithmetic fault (an integer division by zero) critical error 11: the faulting
+// thread stops and the housekeeping thread shows the box and ends the process.
 void install_arithmetic_fault_handler();
 
 // ---------------------------------------------------------------------------------------

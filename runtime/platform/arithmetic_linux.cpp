@@ -1,23 +1,27 @@
 // Linux backend of the arithmetic settings: the x87 control word and SIGFPE.
 #include <csignal>
+#include <ctime>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <fpu_control.h>
 #endif
 
 #include "runtime/platform/arithmetic.h"
+#include "runtime/platform/thread.h"
 
 namespace {
 
-void (*arithmetic_fault_handler)() = nullptr;
+std::atomic<int32_t>* fault_flag = nullptr;
 
 void on_sigfpe(int /*signal*/) {
-    // The trap comes from the faulting instruction itself, on the thread that ran it, so
-    // the handler runs as that thread's next step; returning would run the instruction
-    // again.
-    if (arithmetic_fault_handler != nullptr) arithmetic_fault_handler();
-    std::signal(SIGFPE, SIG_DFL);
-    std::raise(SIGFPE);
+    // Only async-signal-safe steps: a lock-free store, the wake word's system call and
+    // sleeping. Returning would run the faulting instruction again.
+    if (fault_flag != nullptr) fault_flag->store(1, std::memory_order_release);
+    platform_wake_sleepers();
+    for (;;) {
+        const timespec hold{1, 0};
+        nanosleep(&hold, nullptr);
+    }
 }
 
 }  // namespace
@@ -31,8 +35,8 @@ void platform_select_extended_precision() {
 #endif
 }
 
-void platform_on_arithmetic_fault(void (*handler)()) {
-    arithmetic_fault_handler = handler;
+void platform_trap_arithmetic_faults(std::atomic<int32_t>* fault) {
+    fault_flag = fault;
     struct sigaction action {};
     action.sa_handler = on_sigfpe;
     sigemptyset(&action.sa_mask);

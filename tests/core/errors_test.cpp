@@ -170,12 +170,15 @@ SCENARIO(close_while_a_box_waits) {
 }
 
 // An integer division by zero traps; the handler a main routine installs makes it
-// critical error 11.
+// critical error 11, reported by the housekeeping thread.
 SCENARIO(arithmetic_fault) {
     message_box_seam_install({MessageBoxAnswer::ok});
-    install_arithmetic_fault_handler();
-    std::raise(SIGFPE);
-    scenario_say("the fault was ignored");
+    run_runtime([](int32_t) {
+        install_arithmetic_fault_handler();
+        std::raise(SIGFPE);
+        scenario_say("the fault was ignored");
+        end_program();
+    });
 }
 
 TEST(ErrorsProcess, CriticalNumbersShowTheirBoxAtOnceAndExitZero) {
