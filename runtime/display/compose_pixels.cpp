@@ -39,6 +39,14 @@ void apply_mode10_colours(ImageRecord& page) {
     }
 }
 
+// Each byte of the snapshot through the palette copy into the frame.
+COMPOSER_PRIVATE_LOOP void convert_through_palette(const uint8_t* in, const uint32_t* palette,
+                                                   uint32_t* out, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        out[i] = palette[in[i]];
+    }
+}
+
 }  // namespace
 
 void compose_pixels_reset() {
@@ -83,11 +91,8 @@ void compose_pixel_page(ImageRecord& page, const PageShape& shape) {
     uint64_t held = 0;
     const int32_t taken = frame_ring_take_slot(shape.width, shape.height, &held);
     uint32_t* out = frame_ring[taken].pixels;
-    const uint8_t* in = pixels.snapshot.data();
-    const uint32_t* palette = pixels.palette;
-    for (size_t i = 0; i < size; ++i) {
-        out[i] = palette[in[i]];
-    }
+    convert_through_palette(pixels.snapshot.data(), pixels.palette, out, size);
+    report_composer_writes(out, size * sizeof(uint32_t));
     pixels.last_frame = frame_ring_next_generation();
     frame_ring_publish(taken);
 }

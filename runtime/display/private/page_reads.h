@@ -31,3 +31,19 @@ public:
     DisplayPageReads(const DisplayPageReads&) = delete;
     DisplayPageReads& operator=(const DisplayPageReads&) = delete;
 };
+
+// Loops over the composer's private buffers: the race detector would check every pixel of
+// every frame, which slows its builds many times over and can find nothing there, since
+// only the composer touches those buffers until a frame is published. Such a loop runs
+// uninstrumented and then reports what it wrote as one range, so that the hand-over of a
+// frame to the presentation stays checked.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_write_range(void* address, unsigned long size);
+#define COMPOSER_PRIVATE_LOOP __attribute__((no_sanitize("thread")))
+inline void report_composer_writes(void* address, unsigned long size) {
+    __tsan_write_range(address, size);
+}
+#else
+#define COMPOSER_PRIVATE_LOOP
+inline void report_composer_writes(void*, unsigned long) {}
+#endif
