@@ -17,8 +17,6 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
-#include "runtime/screen/fonts.h"
-#include "runtime/screen/screen.h"
 #include "tests/game/game_script.h"
 #include "tests/game/headless_game.h"
 #include "tests/game/window_game.h"
@@ -299,19 +297,7 @@ TEST(GameFaults, HundredsOfArgumentsOrAHugeOneChangeNothing) {
 // The real window
 // ---------------------------------------------------------------------------------------
 
-class GameFaultsInWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-        ASSERT_TRUE(client.ok());
-        // The screen reader matches cells against the built-in glyphs.
-        font_metrics_init();
-        palettes_init();
-    }
-
-    XvfbServer server;
-    XClient client{server.display_name()};
-};
+using GameFaultsInWindow = GameWindowTest;
 
 TEST_F(GameFaultsInWindow, ClosingTheWindowEndsTheGameWithinTwoSecondsWhereverItIs) {
     // clang-format off

@@ -99,7 +99,7 @@ void type_commands(HeadlessSession& session) {
     session.special_key(GLUT_KEY_UP, KeyDirection::released);
     player.type_at_prompt(1, "look");
     session.type("\b");
-    player.type_at_prompt(1, "LOO");
+    player.expect_typed(1, "LOO");
     scenario_say("typed |" + typed_text(game.read(), 1) + "|");
     game.save_screen("typing");
     // LOOK matches no command: the main screen comes again.
@@ -213,21 +213,7 @@ TEST(GameHeadless, MovesFollowTheCorridorAndEachCommandScreenWaitsForItsKeys) {
 void choose_the_axe(HeadlessSession& session) {
     HeadlessGame game(session);
     GamePlayer player(game);
-    player.start();
-    player.walk_to_room_9();
-    player.command(9, "USE AXE");
-    // The refusal comes first, in room 9 as anywhere.
-    player.expect_row(1, "You can't...you don't want to sicken yourself");
-    player.press_a_key();
-    player.expect_row(1, "Holding back the tears, you raise the axe,");
-    session.require(!player.pause_briefly().row_text(CLOSING_ROW).starts_with(CLOSING_PROMPT),
-                    "the axe ending waits for a key before the closing prompt");
-    game.save_screen("axe_ending");
-    player.press_a_key();
-    player.expect_closing_prompt();
-    game.save_screen("axe_ending_closing");
-    scenario_say("third key ends it");
-    player.press_a_key();
+    play_the_axe_ending(player);
     game.expect_the_end("the third key did not end the game");
 }
 
@@ -236,22 +222,13 @@ SCENARIO(game_axe_ending) {
 }
 
 TEST(GameHeadless, TheAxeEndingTakesThreeKeysAndEndsWithExitCodeZero) {
-    expect_game_scenario("game_axe_ending", {"third key ends it"},
-                         {"axe_ending", "axe_ending_closing"});
+    expect_game_scenario("game_axe_ending", {}, {"axe_ending", "axe_ending_closing"});
 }
 
 void let_her_live(HeadlessSession& session) {
     HeadlessGame game(session);
     GamePlayer player(game);
-    player.start();
-    player.walk_to_room_9();
-    // The letters typed stay in the keyboard buffer, which the ending's wait reads at once.
-    player.command(9, "LET HER LIVE");
-    player.expect_row(1, "You can't do it...you drop the axe on the floor");
-    player.expect_closing_prompt();
-    game.save_screen("mercy_ending");
-    scenario_say("closing prompt without a key");
-    player.press_a_key();
+    play_the_mercy_ending(player);
     game.expect_the_end("the key at the closing prompt did not end the game");
 }
 
@@ -260,7 +237,7 @@ SCENARIO(game_mercy_ending) {
 }
 
 TEST(GameHeadless, TheMercyEndingsWaitEndsAtOnceOnTheTypedLettersAndOneKeyEndsTheGame) {
-    expect_game_scenario("game_mercy_ending", {"closing prompt without a key"}, {"mercy_ending"});
+    expect_game_scenario("game_mercy_ending", {}, {"mercy_ending"});
 }
 
 // The time runs out in the help screen; the time-out shows only back at the prompt, and

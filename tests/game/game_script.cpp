@@ -116,11 +116,15 @@ void GamePlayer::type_at_prompt(int32_t room, const std::string& text) {
     std::string shown;
     for (const char c : text)
         shown += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    shown = trimmed_right(shown);
-    screen_.require(screen_.wait_for(
-                        [&](const ScreenText& screen) { return typed_text(screen, room) == shown; },
-                        GAME_WAIT_MS),
-                    "\"" + shown + "\" typed at the prompt of room " + std::to_string(room));
+    expect_typed(room, trimmed_right(shown));
+}
+
+void GamePlayer::expect_typed(int32_t room, const std::string& shown) {
+    screen_.require(
+        screen_.wait_for(
+            [&](const ScreenText& screen) { return typed_text(screen, room) == shown; },
+            GAME_WAIT_MS),
+        "\"" + shown + "\" typed at the prompt of room " + std::to_string(room));
 }
 
 void GamePlayer::command(int32_t room, const std::string& text) {
@@ -159,4 +163,32 @@ void GamePlayer::walk_to_room_9() {
         room = ROOMS_REACHED[n];
         expect_prompt(room, std::string("after the move ") + MOVES_TO_ROOM_9[n]);
     }
+}
+
+void play_the_axe_ending(GamePlayer& player) {
+    GameScreen& screen = player.screen();
+    player.start();
+    player.walk_to_room_9();
+    player.command(9, "USE AXE");
+    // The refusal comes first, in room 9 as anywhere.
+    player.expect_row(1, "You can't...you don't want to sicken yourself");
+    player.press_a_key();
+    player.expect_row(1, "Holding back the tears, you raise the axe,");
+    screen.require(!player.pause_briefly().row_text(CLOSING_ROW).starts_with(CLOSING_PROMPT),
+                   "the axe ending waits for a key before the closing prompt");
+    screen.check_screen("axe_ending");
+    player.press_a_key();
+    player.expect_closing_prompt();
+    screen.check_screen("axe_ending_closing");
+    player.press_a_key();
+}
+
+void play_the_mercy_ending(GamePlayer& player) {
+    player.start();
+    player.walk_to_room_9();
+    player.command(9, "LET HER LIVE");
+    player.expect_row(1, "You can't do it...you drop the axe on the floor");
+    player.expect_closing_prompt();
+    player.screen().check_screen("mercy_ending");
+    player.press_a_key();
 }

@@ -62,6 +62,9 @@ public:
     virtual void type(const std::string& text) = 0;
     // Ends the play as a failure, saying what went wrong, unless ok.
     virtual void require(bool ok, const std::string& what) = 0;
+    // Checks the screen shown now against the golden file of name (countdown digits
+    // masked), now or, in a scenario's process, by the test that started it.
+    virtual void check_screen(const std::string& name) = 0;
 };
 
 // How long a player waits for a screen.
@@ -81,6 +84,9 @@ public:
 
     // Types text at the prompt of room and waits until it shows, upper-cased.
     void type_at_prompt(int32_t room, const std::string& text);
+
+    // Waits until the prompt of room shows shown (trailing blanks dropped).
+    void expect_typed(int32_t room, const std::string& shown);
 
     // Types text and Enter at the prompt of room.
     void command(int32_t room, const std::string& text);
@@ -110,3 +116,13 @@ private:
 
 // The moves from room 1 to room 9, one command each.
 inline constexpr const char* MOVES_TO_ROOM_9[] = {"E", "S", "W", "W", "S", "S", "E", "N"};
+
+// From the introduction to the axe ending: the walk, USE AXE with its refusal first, the
+// ending's text and its closing prompt (screens "axe_ending", "axe_ending_closing"), and
+// the third key, which ends the game.
+void play_the_axe_ending(GamePlayer& player);
+
+// From the introduction to the mercy ending: the walk and LET HER LIVE, whose typed
+// letters answer the ending's wait at once, so the closing prompt comes with the text
+// (screen "mercy_ending"); then the key that ends the game.
+void play_the_mercy_ending(GamePlayer& player);

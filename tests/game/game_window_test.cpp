@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include "runtime/screen/fonts.h"
-#include "runtime/screen/screen.h"
 #include "tests/game/game_script.h"
 #include "tests/game/window_game.h"
 #include "tests/support/xvfb.h"
@@ -19,25 +17,13 @@ constexpr int FAST_CLOCK_FACTOR = 30;
 // Ten minutes at that speed, with room to spare on a busy machine.
 constexpr int TIME_OUT_WAIT_MS = 60000;
 
-class GameWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-        ASSERT_TRUE(client.ok());
-        // The screen reader matches cells against the built-in glyphs.
-        font_metrics_init();
-        palettes_init();
-    }
-
-    XvfbServer server;
-    XClient client{server.display_name()};
-};
+using GameWindow = GameWindowTest;
 
 TEST_F(GameWindow, QuittingAtThePromptKeepsTheMainScreenUntilAKey) {
     WindowGame game(server, client, {});
     GamePlayer player(game);
     player.expect_row(3, "It is the first week since the infection took over.");
-    expect_golden(game.read(), "game/data/introduction.txt");
+    game.check_screen("introduction");
     int width = 0;
     int height = 0;
     game.size(&width, &height);
@@ -55,29 +41,14 @@ TEST_F(GameWindow, QuittingAtThePromptKeepsTheMainScreenUntilAKey) {
 TEST_F(GameWindow, TheAxeEndingAfterTheWalkToTheBedroom) {
     WindowGame game(server, client, {});
     GamePlayer player(game);
-    player.start();
-    player.walk_to_room_9();
-    player.command(9, "USE AXE");
-    player.expect_row(1, "You can't...you don't want to sicken yourself");
-    player.press_a_key();
-    player.expect_row(1, "Holding back the tears, you raise the axe,");
-    expect_golden(player.pause_briefly(), "game/data/axe_ending.txt");
-    player.press_a_key();
-    player.expect_closing_prompt();
-    expect_golden(game.read(), "game/data/axe_ending_closing.txt");
-    player.press_a_key();
+    play_the_axe_ending(player);
     game.expect_exit_code_zero(EXIT_WAIT_MS);
 }
 
 TEST_F(GameWindow, TheMercyEndingAfterTheWalkToTheBedroom) {
     WindowGame game(server, client, {});
     GamePlayer player(game);
-    player.start();
-    player.walk_to_room_9();
-    player.command(9, "LET HER LIVE");
-    player.expect_closing_prompt();
-    expect_golden(game.read(), "game/data/mercy_ending.txt");
-    player.press_a_key();
+    play_the_mercy_ending(player);
     game.expect_exit_code_zero(EXIT_WAIT_MS);
 }
 
@@ -91,7 +62,7 @@ TEST_F(GameWindow, TheTimeOutWhenTheTenMinutesRunOutAtThePrompt) {
                      },
                      TIME_OUT_WAIT_MS),
                  "the time-out's closing prompt");
-    expect_golden(game.read(), "game/data/time_out.txt");
+    game.check_screen("time_out");
     player.press_a_key();
     game.expect_exit_code_zero(EXIT_WAIT_MS);
 }

@@ -18,6 +18,8 @@ public:
     bool wait_for(const std::function<bool(const ScreenText&)>& done, int timeout_ms) override;
     void type(const std::string& text) override;
     void require(bool ok, const std::string& what) override;
+    // Saves the screen for the test that started the scenario.
+    void check_screen(const std::string& name) override { save_screen(name); }
 
     // Saves the screen shown now (countdown digits masked unless exact) under name, for
     // the test to compare with its golden file.

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "runtime/screen/fonts.h"
+#include "runtime/screen/screen.h"
 #include "tests/e2e/screenshot.h"
 
 namespace {
@@ -87,6 +89,10 @@ void WindowGame::require(bool ok, const std::string& what) {
     throw std::runtime_error("the game in its window failed: " + what + "\nscreen:\n" + shown);
 }
 
+void WindowGame::check_screen(const std::string& name) {
+    expect_golden(without_countdown_digits(read()), "game/data/" + name + ".txt");
+}
+
 void WindowGame::size(int* width, int* height) {
     client_.client_size(window_, width, height);
 }
@@ -99,4 +105,12 @@ void WindowGame::expect_exit_code_zero(int wait_ms) {
     const ChildResult result = game_->wait(wait_ms);
     EXPECT_TRUE(result.exited) << "still running after " << wait_ms << " ms\n" << result.output;
     EXPECT_EQ(result.exit_code, 0) << result.output;
+}
+
+void GameWindowTest::SetUp() {
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    ASSERT_TRUE(client.ok());
+    // The screen reader matches cells against the built-in glyphs.
+    font_metrics_init();
+    palettes_init();
 }

@@ -2,6 +2,8 @@
 // read through screenshots of the window and typed at with real key presses (XTest).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@ public:
     void type(const std::string& text) override;
     // Fails the test with what and the screen, by throwing out of it, unless ok.
     void require(bool ok, const std::string& what) override;
+    void check_screen(const std::string& name) override;
 
     // Presses and releases the key named by keysym_name ("Pause", "Return", ...).
     void press(const std::string& keysym_name);
@@ -49,4 +52,14 @@ private:
     XClient& client_;
     std::unique_ptr<ChildProcess> game_;
     unsigned long window_ = 0;
+};
+
+// A private X server and a client of it for the tests of the game's window; the screen
+// reader's glyphs ready.
+class GameWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    XvfbServer server;
+    XClient client{server.display_name()};
 };
