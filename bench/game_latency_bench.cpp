@@ -8,7 +8,6 @@
 // Letters come far enough apart that each one's release has left the key-hit queue before
 // the next press, as with a person typing.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -25,12 +24,6 @@ namespace {
 
 constexpr int SAMPLES = 300;
 constexpr int LETTERS_PER_COMMAND = 60;
-
-int64_t now_us() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // The newest frame, taken as the display callback takes it; null before the first.
 const FrameSlot* newest_frame() {

@@ -1,8 +1,17 @@
-// Where the game's screens put things, for the benchmarks that play it without a screen
-// reader: a cell is told drawn from blank by whether any of its pixels is lit.
+// What the benchmarks that play the game share: where its screens put things (read
+// without a screen reader: a cell is told drawn from blank by whether any of its pixels is
+// lit) and the wall clock they time it by.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+
+// The steady wall clock in microseconds.
+inline int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 inline constexpr int32_t GAME_SCREEN_WIDTH = 640;
 inline constexpr int32_t GAME_SCREEN_HEIGHT = 480;

@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -38,12 +37,6 @@ constexpr int LETTERS_PER_COMMAND = 60;
 constexpr int MEASURE_SECONDS = 10;
 constexpr int SETTLE_MS = 1500;
 constexpr int WAIT_LIMIT_MS = 20000;
-
-int64_t now_us() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 void sleep_ms(int ms) {
     usleep(static_cast<useconds_t>(ms) * 1000);

@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of a release build and prints its figures against their targets.
+
+Usage: report.py BUILD_DIRECTORY
+
+The Google Benchmark programs report in JSON; the others print one line per figure, which
+is read here by pattern. The benchmarks that need a window run under a private X server
+(xvfb-run). The table goes to standard output as Markdown, after a line naming the
+machine; each benchmark's own output goes to standard error as it runs.
+"""
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+
+XVFB = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"]
+
+
+def run(command):
+    print("$ " + " ".join(command), file=sys.stderr, flush=True)
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True, check=False)
+    print(result.stdout, file=sys.stderr, flush=True)
+    return result.stdout
+
+
+def google_benchmark(build, name):
+    """Per benchmark: nanoseconds per iteration and items per second, from JSON."""
+    path = os.path.join(build, "bench", name)
+    output = run([path, "--benchmark_min_time=1", "--benchmark_format=json"])
+    data = json.loads(output[output.index("{"):])
+    results = {}
+    for entry in data["benchmarks"]:
+        scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[entry.get("time_unit", "ns")]
+        results[entry["name"]] = {
+            "ns": entry["real_time"] * scale,
+            "per_second": entry.get("items_per_second"),
+        }
+    return results
+
+
+def numbers(pattern, text):
+    match = re.search(pattern, text)
+    if match is None:
+        raise ValueError("no figure matching %r" % pattern)
+    return [float(group) for group in match.groups()]
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, benchmark, figure, target, met):
+        self.rows.append((benchmark, figure, target, "met" if met else "MISSED"))
+
+    def print(self):
+        print("| benchmark | figure | target | |")
+        print("|---|---|---|---|")
+        for row in self.rows:
+            print("| %s | %s | %s | %s |" % row)
+
+
+def machine():
+    model = "unknown processor"
+    with open("/proc/cpuinfo") as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    return "%d cores, %s, Linux %s" % (os.cpu_count(), model, platform.release())
+
+
+def report(build, table):
+    r = google_benchmark(build, "statement_end_bench")
+    rate = r["statement_end_nothing_pending"]["per_second"] / 1e6
+    table.add("statement_end_bench", "%.0f million statements/s" % rate, "at least 500 million/s",
+              rate >= 500)
+
+    r = google_benchmark(build, "string_bench")
+    assign = r["assign_temporary_to_variable"]["per_second"] / 1e6
+    concat = r["concatenate_two_short_strings"]["per_second"] / 1e6
+    upper = r["upper_and_trim_a_command"]["per_second"] / 1e6
+    table.add("string_bench: assignment", "%.0f million/s" % assign, "at least 50 million/s",
+              assign >= 50)
+    table.add("string_bench: concatenation", "%.0f million/s" % concat,
+              "at least 10 million/s", concat >= 10)
+    table.add("string_bench: upper-case and trim", "%.0f million/s" % upper, "(reported)", True)
+
+    r = google_benchmark(build, "format_bench")
+    statement = r["countdown_statement"]["ns"] / 1e3
+    table.add("format_bench: countdown statement", "%.2f us" % statement, "under 5 us",
+              statement < 5)
+
+    r = google_benchmark(build, "number_text_bench")
+    bare = r["bare_snprintf"]["ns"]
+    for kind in ("single", "double"):
+        ns = r["number_to_text_" + kind]["ns"]
+        table.add("number_text_bench: text of a " + kind,
+                  "%.0f ns, %.1f x bare (%.0f ns)" % (ns, ns / bare, bare),
+                  "within 3 x the bare conversion", ns <= 3 * bare)
+
+    r = google_benchmark(build, "screen_bench")
+    copy, memcpy = r["copy_page_mode_12"]["ns"], r["bare_memcpy"]["ns"]
+    table.add("screen_bench: copy_page mode 12", "%.1f us, %.2f x memcpy" % (copy / 1e3, copy / memcpy),
+              "within 1.5 x", copy <= 1.5 * memcpy)
+    line = r["print_line_mode_12"]["ns"] / 1e3
+    table.add("screen_bench: an 80-column line", "%.1f us" % line, "under 20 us", line < 20)
+    scroll, memmove = r["scroll_mode_12"]["ns"], r["bare_memmove_of_scroll"]["ns"]
+    table.add("screen_bench: one-row scroll", "%.1f us, %.2f x memmove" % (scroll / 1e3, scroll / memmove),
+              "within 2 x", scroll <= 2 * memmove)
+    bell = r["bell"]["ns"] / 1e6
+    table.add("screen_bench: the bell", "%.0f ms" % bell, "250 ms", abs(bell - 250) < 10)
+
+    r = google_benchmark(build, "display_bench")
+    changed, lookup = r["compose_changed_mode_12_page"]["ns"], r["bare_palette_lookup"]["ns"]
+    table.add("display_bench: changed 640x480 4-bit page",
+              "%.0f us, %.2f x bare lookup" % (changed / 1e3, changed / lookup),
+              "under 1 ms, within 3 x", changed < 1e6 and changed <= 3 * lookup)
+    unchanged = r["compose_unchanged_mode_12_page"]["ns"] / 1e3
+    table.add("display_bench: unchanged page", "%.1f us" % unchanged, "under 100 us",
+              unchanged < 100)
+    cell = r["compose_text_page_one_changed_cell"]["ns"] / 1e3
+    table.add("display_bench: 80x25 text, one changed cell", "%.1f us" % cell, "under 20 us",
+              cell < 20)
+
+    out = run([os.path.join(build, "bench", "idle_cpu_bench")])
+    no_timer, = numbers(r"no timer:\s+([\d.]+) %", out)
+    with_timer, = numbers(r"250 ms timer:\s*([\d.]+) %", out)
+    late_median, late_max = numbers(r"median ([\d.]+) ms, max ([\d.]+) ms", out)
+    table.add("idle_cpu_bench: waiting", "%.2f %% of a core" % no_timer, "3 % or less",
+              no_timer <= 3)
+    table.add("idle_cpu_bench: waiting with a 250 ms timer", "%.2f %% of a core" % with_timer,
+              "3 % or less", with_timer <= 3)
+    table.add("idle_cpu_bench: timer lateness", "median %.1f ms, max %.1f ms" % (late_median, late_max),
+              "about 1 ms", late_median <= 1.5)
+
+    out = run([os.path.join(build, "bench", "limit_rate_bench")])
+    passes, = numbers(r"empty body:\s+([\d.]+) passes/s", out)
+    cpu, = numbers(r"running runtime:\s+([\d.]+) %", out)
+    table.add("limit_rate_bench: limit_rate(30)", "%.2f passes/s" % passes, "30 +- 0.5",
+              abs(passes - 30) <= 0.5)
+    table.add("limit_rate_bench: empty paced loop", "%.2f %% of a core" % cpu, "3 % or less",
+              cpu <= 3)
+
+    out = run([os.path.join(build, "bench", "key_latency_bench")])
+    median, worst = numbers(r"median ([\d.]+) us, 99th percentile [\d.]+ us, worst ([\d.]+) us", out)
+    table.add("key_latency_bench: key press to read_key", "median %.0f us, worst %.0f us" % (median, worst),
+              "under 1 ms", worst < 1000)
+
+    out = run([os.path.join(build, "bench", "game_latency_bench")])
+    median, tail, worst = numbers(
+        r"median ([\d.]+) ms, 90th percentile ([\d.]+) ms, worst ([\d.]+) ms", out)
+    table.add("game_latency_bench: typed letter to frame, headless",
+              "median %.1f ms, worst %.1f ms" % (median, worst),
+              "median under 40 ms, worst under 50 ms", median < 40 and worst < 50)
+
+    out = run(XVFB + [os.path.join(build, "bench", "window_cpu_bench")])
+    window, process = numbers(r"unchanging screen \(cursor hidden\):\s+window thread\s+([\d.]+) %.*?"
+                              r"whole process\s+([\d.]+) %", out)
+    table.add("window_cpu_bench: window thread, unchanging screen",
+              "%.2f %% of a core (process %.2f %%)" % (window, process), "under 1 %", window < 1)
+
+    out = run(XVFB + [os.path.join(build, "bench", "game_window_bench")])
+    for where, label in (("at the introduction", "at the introduction"),
+                         ("in the help screen", "in the help screen"),
+                         ("at the closing prompt", "at the closing prompt")):
+        cpu, = numbers(where + r":\s+([\d.]+) %", out)
+        table.add("game_window_bench: CPU " + label, "%.2f %% of a core" % cpu, "3 % or less",
+                  cpu <= 3)
+    cpu, = numbers(r"countdown running:\s+([\d.]+) %", out)
+    table.add("game_window_bench: CPU at the prompt, countdown running", "%.2f %% of a core" % cpu,
+              "(reported)", True)
+    median, tail, worst = numbers(
+        r"Xvfb: .*? median ([\d.]+) ms, 90th percentile ([\d.]+) ms, worst ([\d.]+) ms", out)
+    table.add("game_window_bench: typed letter to window, Xvfb",
+              "median %.1f ms, worst %.1f ms" % (median, worst),
+              "median under 40 ms, worst under 50 ms", median < 40 and worst < 50)
+    resident, own, files, peak = numbers(
+        r"walkthrough: ([\d.]+) MB \(own pages ([\d.]+) MB, mapped files ([\d.]+) MB\), "
+        r"peak ([\d.]+) MB", out)
+    table.add("game_window_bench: resident memory after a walkthrough",
+              "%.0f MB (own pages %.0f MB, mapped files %.0f MB)" % (resident, own, files),
+              "under 64 MB", resident < 64)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    table = Table()
+    try:
+        report(sys.argv[1], table)
+    finally:
+        print("machine: " + machine())
+        print()
+        table.print()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
