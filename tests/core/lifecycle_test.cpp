@@ -106,9 +106,13 @@ TEST_F(Lifecycle, AFailingCalendarOrTimeZoneGivesTimeOfDayBaseZero) {
 
 TEST_F(Lifecycle, TheTimeBaseIsTakenAtTheNextWholeSecond) {
     clock_seam_set_calendar(1700000000, {8, 30, 0});
+    const int64_t before = platform_clock_ms();
     time_base_init();
+    const int64_t after = platform_clock_ms();
     EXPECT_EQ(time_of_day_base(), (8 * 3600 + 30 * 60 + 1) * 1000);
-    EXPECT_NEAR(static_cast<double>(tick_base()), static_cast<double>(platform_clock_ms()), 50.0);
+    // Read during the wait, however long a busy machine made it.
+    EXPECT_GE(tick_base(), before);
+    EXPECT_LE(tick_base(), after);
 }
 
 TEST_F(Lifecycle, StartUpLeavesTheBiosDataAreaAndTablesAsTheProgramExpects) {
