@@ -6,12 +6,19 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 ensure_packages "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
+# run_suite DIR [cmake arguments...] [-- ctest arguments...]
 run_suite() {
     local dir="$1"
     shift
+    local configure=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        configure+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
     echo "=== $dir"
-    build_tree "$dir" -DGRAVEWICK_BUILD_TESTS=ON "$@"
-    ctest --test-dir "$GRAVEWICK_ROOT/$dir" -j "$JOBS" --output-on-failure
+    build_tree "$dir" -DGRAVEWICK_BUILD_TESTS=ON "${configure[@]}"
+    ctest --test-dir "$GRAVEWICK_ROOT/$dir" -j "$JOBS" --output-on-failure "$@"
 }
 
 # The fuzz targets and run_fuzz, which builds build-fuzz and fuzzes each target.
@@ -19,6 +26,9 @@ source "$GRAVEWICK_ROOT/tools/fuzz.sh"
 
 run_suite build-test
 run_suite build-asan -DGRAVEWICK_SANITIZER=address
-run_suite build-tsan -DGRAVEWICK_SANITIZER=thread
+# The race detector checks the threads of the runtime, the headless scenarios of the game
+# among them; the real game executable played in its window under it adds nothing but
+# time, and plays in the two other suites.
+run_suite build-tsan -DGRAVEWICK_SANITIZER=thread -- -E '^(GameWindow|GameFaultsInWindow)\.'
 run_fuzz
 echo "=== all suites passed"
