@@ -26,7 +26,6 @@
 // several keys never ask for more than the ring holds, since they would wait.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_set>
