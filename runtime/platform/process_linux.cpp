@@ -1,5 +1,6 @@
 // Linux backend of the process layer: /proc/self/exe, chdir, environ and _exit.
 #include <X11/Xlib.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +11,21 @@
 
 extern char** environ;
 
+namespace {
+
+// Blocks from this size up are mappings of their own, given back to the system when freed.
+constexpr int FIXED_MMAP_THRESHOLD_BYTES = 128 * 1024;
+
+}  // namespace
+
 void platform_init() {
+    // Blocks of a megabyte and more (frames, and the buffers the GL driver draws them
+    // through) are made and freed many times a second. The allocator would raise its
+    // mapping threshold after the first few were freed and serve the rest from the heap,
+    // whose freed middle it never gives back: after a few minutes of play the process held
+    // some fifteen megabytes it no longer used. A fixed threshold keeps every large block a
+    // mapping of its own.
+    mallopt(M_MMAP_THRESHOLD, FIXED_MMAP_THRESHOLD_BYTES);
     // The window, the message boxes and the keyboard-state queries each open their own
     // display connection on whichever thread needs it; Xlib must be told before any of
     // them that it is used from several threads.

@@ -322,6 +322,20 @@ TEST_F(GameFaultsInWindow, ClosingTheWindowEndsTheGameWithinTwoSecondsWhereverIt
             game.press("Pause");
             player.pause_briefly();
         }},
+        {"axe ending", [](WindowGame&, GamePlayer& player) {
+            player.start();
+            player.walk_to_room_9();
+            player.command(9, "USE AXE");
+            player.expect_row(1, "You can't...");
+            player.press_a_key();
+            player.expect_row(1, "Holding back the tears");
+        }},
+        {"mercy ending", [](WindowGame&, GamePlayer& player) {
+            player.start();
+            player.walk_to_room_9();
+            player.command(9, "LET HER LIVE");
+            player.expect_closing_prompt();
+        }},
         {"closing prompt", [](WindowGame&, GamePlayer& player) {
             player.start();
             player.command(1, "QUIT");
