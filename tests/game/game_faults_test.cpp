@@ -40,62 +40,57 @@ std::string missing_handover_file() {
 // Closing the window (headless)
 // ---------------------------------------------------------------------------------------
 
-// Plays up to a moment of the game; the scenario then closes the window.
-using Reach = void (*)(HeadlessGame& game, GamePlayer& player);
-
-struct Moment {
+// Moments a player reaches the same way in either driver; the test then closes the window.
+struct PlayedMoment {
     const char* name;
-    Reach reach;
+    void (*reach)(GamePlayer& player);
 };
 
 // clang-format off
-const Moment MOMENTS[] = {
-    {"introduction", [](HeadlessGame&, GamePlayer& player) {
+const PlayedMoment PLAYED_MOMENTS[] = {
+    {"introduction", [](GamePlayer& player) {
         player.expect_row(3, "It is the first week");
     }},
-    {"typing", [](HeadlessGame&, GamePlayer& player) {
+    {"typing", [](GamePlayer& player) {
         player.start();
         player.type_at_prompt(1, "LO");
     }},
-    {"help", [](HeadlessGame&, GamePlayer& player) {
+    {"help", [](GamePlayer& player) {
         player.start();
         player.command(1, "HELP");
         player.expect_row(1, "HERE ARE SOME");
     }},
-    {"help_second_key", [](HeadlessGame&, GamePlayer& player) {
+    {"help_second_key", [](GamePlayer& player) {
         player.start();
         player.command(1, "HELP");
         player.expect_row(1, "HERE ARE SOME");
         player.press_a_key();
         player.pause_briefly();
     }},
-    {"inventory", [](HeadlessGame&, GamePlayer& player) {
+    {"inventory", [](GamePlayer& player) {
         player.start();
         player.command(1, "I");
         player.expect_row(1, "INVENTORY...");
     }},
-    {"axe_ending", [](HeadlessGame&, GamePlayer& player) {
+    {"axe_ending", reach_the_axe_ending},
+    {"mercy_ending", reach_the_mercy_ending},
+    {"quit", [](GamePlayer& player) {
         player.start();
-        player.walk_to_room_9();
-        player.command(9, "USE AXE");
-        player.expect_row(1, "You can't...");
-        player.press_a_key();
-        player.expect_row(1, "Holding back the tears");
-    }},
-    {"mercy_ending", [](HeadlessGame&, GamePlayer& player) {
-        player.start();
-        player.walk_to_room_9();
-        player.command(9, "LET HER LIVE");
+        player.command(1, "Q");
         player.expect_closing_prompt();
     }},
+};
+
+// Moments only the headless driver reaches this way.
+struct Moment {
+    const char* name;
+    void (*reach)(HeadlessGame& game, GamePlayer& player);
+};
+
+const Moment MOMENTS[] = {
     {"time_out", [](HeadlessGame& game, GamePlayer& player) {
         player.start();
         game.session().shift_clock_ms(11 * MINUTE_MS);
-        player.expect_closing_prompt();
-    }},
-    {"quit", [](HeadlessGame&, GamePlayer& player) {
-        player.start();
-        player.command(1, "Q");
         player.expect_closing_prompt();
     }},
     {"suspended", [](HeadlessGame& game, GamePlayer& player) {
@@ -110,33 +105,38 @@ const Moment MOMENTS[] = {
 };
 // clang-format on
 
-const Moment* chosen_moment = nullptr;
+std::string chosen_moment;
 
 void close_at_the_moment(HeadlessSession& session) {
     HeadlessGame game(session);
     GamePlayer player(game);
-    chosen_moment->reach(game, player);
-    scenario_say(std::string("closing at ") + chosen_moment->name);
+    for (const PlayedMoment& moment : PLAYED_MOMENTS) {
+        if (chosen_moment == moment.name) moment.reach(player);
+    }
+    for (const Moment& moment : MOMENTS) {
+        if (chosen_moment == moment.name) moment.reach(game, player);
+    }
+    scenario_say("closing at " + chosen_moment);
     game.close_window();
     game.expect_the_end("still running two seconds after the close", CLOSE_LIMIT_MS);
 }
 
 SCENARIO(game_close_at) {
-    for (const Moment& moment : MOMENTS) {
-        if (args.at(0) == moment.name) chosen_moment = &moment;
-    }
-    if (chosen_moment == nullptr) platform_exit(HEADLESS_CHECK_FAILED);
-    const bool box = args.at(0) == "message_box";
-    run_headless(
-        game_main, close_at_the_moment,
-        box ? std::vector<std::string>{missing_handover_file()} : std::vector<std::string>{});
+    chosen_moment = args.at(0);
+    run_headless(game_main, close_at_the_moment,
+                 chosen_moment == "message_box" ? std::vector<std::string>{missing_handover_file()}
+                                                : std::vector<std::string>{});
 }
 
 TEST(GameFaults, ClosingTheWindowAtAnyMomentEndsTheGameWithinTwoSeconds) {
-    for (const Moment& moment : MOMENTS) {
-        SCOPED_TRACE(moment.name);
-        expect_game_scenario("game_close_at", {std::string("closing at ") + moment.name}, {},
-                             {moment.name});
+    std::vector<std::string> names;
+    for (const PlayedMoment& moment : PLAYED_MOMENTS)
+        names.push_back(moment.name);
+    for (const Moment& moment : MOMENTS)
+        names.push_back(moment.name);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        expect_game_scenario("game_close_at", {"closing at " + name}, {}, {name});
     }
 }
 
@@ -300,57 +300,24 @@ TEST(GameFaults, HundredsOfArgumentsOrAHugeOneChangeNothing) {
 using GameFaultsInWindow = GameWindowTest;
 
 TEST_F(GameFaultsInWindow, ClosingTheWindowEndsTheGameWithinTwoSecondsWhereverItIs) {
-    // clang-format off
-    const struct {
-        const char* name;
-        void (*reach)(WindowGame& game, GamePlayer& player);
-    } moments[] = {
-        {"introduction", [](WindowGame&, GamePlayer& player) {
-            player.expect_row(3, "It is the first week");
-        }},
-        {"typing", [](WindowGame&, GamePlayer& player) {
-            player.start();
-            player.type_at_prompt(1, "LO");
-        }},
-        {"help", [](WindowGame&, GamePlayer& player) {
-            player.start();
-            player.command(1, "HELP");
-            player.expect_row(1, "HERE ARE SOME");
-        }},
-        {"suspended", [](WindowGame& game, GamePlayer& player) {
-            player.start();
-            game.press("Pause");
-            player.pause_briefly();
-        }},
-        {"axe ending", [](WindowGame&, GamePlayer& player) {
-            player.start();
-            player.walk_to_room_9();
-            player.command(9, "USE AXE");
-            player.expect_row(1, "You can't...");
-            player.press_a_key();
-            player.expect_row(1, "Holding back the tears");
-        }},
-        {"mercy ending", [](WindowGame&, GamePlayer& player) {
-            player.start();
-            player.walk_to_room_9();
-            player.command(9, "LET HER LIVE");
-            player.expect_closing_prompt();
-        }},
-        {"closing prompt", [](WindowGame&, GamePlayer& player) {
-            player.start();
-            player.command(1, "QUIT");
-            player.expect_closing_prompt();
-        }},
-    };
-    // clang-format on
-    for (const auto& moment : moments) {
+    for (const PlayedMoment& moment : PLAYED_MOMENTS) {
         SCOPED_TRACE(moment.name);
         WindowGame game(server, client, {});
         GamePlayer player(game);
-        moment.reach(game, player);
+        moment.reach(player);
         game.close();
         game.expect_exit_code_zero(CLOSE_LIMIT_MS);
     }
+}
+
+TEST_F(GameFaultsInWindow, ClosingTheWindowWhileSuspendedEndsTheGame) {
+    WindowGame game(server, client, {});
+    GamePlayer player(game);
+    player.start();
+    game.press("Pause");
+    player.pause_briefly();
+    game.close();
+    game.expect_exit_code_zero(CLOSE_LIMIT_MS);
 }
 
 TEST_F(GameFaultsInWindow, ClosingTheWindowWhileAnErrorBoxIsShownEndsTheGame) {

@@ -120,11 +120,10 @@ void GamePlayer::type_at_prompt(int32_t room, const std::string& text) {
 }
 
 void GamePlayer::expect_typed(int32_t room, const std::string& shown) {
-    screen_.require(
-        screen_.wait_for(
-            [&](const ScreenText& screen) { return typed_text(screen, room) == shown; },
-            GAME_WAIT_MS),
-        "\"" + shown + "\" typed at the prompt of room " + std::to_string(room));
+    screen_.require(screen_.wait_for(
+                        [&](const ScreenText& screen) { return typed_text(screen, room) == shown; },
+                        GAME_WAIT_MS),
+                    "\"" + shown + "\" typed at the prompt of room " + std::to_string(room));
 }
 
 void GamePlayer::command(int32_t room, const std::string& text) {
@@ -165,8 +164,7 @@ void GamePlayer::walk_to_room_9() {
     }
 }
 
-void play_the_axe_ending(GamePlayer& player) {
-    GameScreen& screen = player.screen();
+void reach_the_axe_ending(GamePlayer& player) {
     player.start();
     player.walk_to_room_9();
     player.command(9, "USE AXE");
@@ -174,6 +172,19 @@ void play_the_axe_ending(GamePlayer& player) {
     player.expect_row(1, "You can't...you don't want to sicken yourself");
     player.press_a_key();
     player.expect_row(1, "Holding back the tears, you raise the axe,");
+}
+
+void reach_the_mercy_ending(GamePlayer& player) {
+    player.start();
+    player.walk_to_room_9();
+    player.command(9, "LET HER LIVE");
+    player.expect_row(1, "You can't do it...you drop the axe on the floor");
+    player.expect_closing_prompt();
+}
+
+void play_the_axe_ending(GamePlayer& player) {
+    GameScreen& screen = player.screen();
+    reach_the_axe_ending(player);
     screen.require(!player.pause_briefly().row_text(CLOSING_ROW).starts_with(CLOSING_PROMPT),
                    "the axe ending waits for a key before the closing prompt");
     screen.check_screen("axe_ending");
@@ -184,11 +195,7 @@ void play_the_axe_ending(GamePlayer& player) {
 }
 
 void play_the_mercy_ending(GamePlayer& player) {
-    player.start();
-    player.walk_to_room_9();
-    player.command(9, "LET HER LIVE");
-    player.expect_row(1, "You can't do it...you drop the axe on the floor");
-    player.expect_closing_prompt();
+    reach_the_mercy_ending(player);
     player.screen().check_screen("mercy_ending");
     player.press_a_key();
 }

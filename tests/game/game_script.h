@@ -117,6 +117,14 @@ private:
 // The moves from room 1 to room 9, one command each.
 inline constexpr const char* MOVES_TO_ROOM_9[] = {"E", "S", "W", "W", "S", "S", "E", "N"};
 
+// From the introduction into the axe ending: the walk, USE AXE and its refusal, and the
+// key after which the ending's text shows and waits for a key.
+void reach_the_axe_ending(GamePlayer& player);
+
+// From the introduction into the mercy ending: the walk and LET HER LIVE, until the
+// ending's text and the closing prompt show.
+void reach_the_mercy_ending(GamePlayer& player);
+
 // From the introduction to the axe ending: the walk, USE AXE with its refusal first, the
 // ending's text and its closing prompt (screens "axe_ending", "axe_ending_closing"), and
 // the third key, which ends the game.
