@@ -7,9 +7,6 @@
 // of room 1 at irregular intervals and looks for each letter's cell in the newest frame.
 // Letters come far enough apart that each one's release has left the key-hit queue before
 // the next press, as with a person typing.
-#include <algorithm>
-#include <cstdio>
-#include <random>
 #include <vector>
 
 #include "bench/game_screen.h"
@@ -23,7 +20,6 @@
 namespace {
 
 constexpr int SAMPLES = 300;
-constexpr int LETTERS_PER_COMMAND = 60;
 
 // The newest frame, taken as the display callback takes it; null before the first.
 const FrameSlot* newest_frame() {
@@ -64,31 +60,17 @@ void typing_loop(int /*argc*/, char** /*argv*/) {
     wait_until([] { return frame_shows(INTRODUCTION_ROW, 1); });
     type(' ');
     wait_until([] { return frame_shows(COUNTDOWN_ROW, COUNTDOWN_COLON_COLUMN); });
-    std::mt19937 random(5);
-    std::vector<double> latencies_ms;
-    int32_t column = FIRST_TYPED_COLUMN;
-    while (latencies_ms.size() < SAMPLES) {
-        // Two typing-loop periods and a random part, so that every phase of the loop is met.
-        platform_sleep_ms(static_cast<int32_t>(70 + random() % 40));
-        const int64_t pressed_at = now_us();
-        type('a' + static_cast<int32_t>(random() % 26));
-        while (!frame_shows(ROOM_1_PROMPT_ROW, column))
-            platform_sleep_ms(1);
-        latencies_ms.push_back(static_cast<double>(now_us() - pressed_at) / 1000.0);
-        if (++column == FIRST_TYPED_COLUMN + LETTERS_PER_COMMAND) {
-            // The command matches nothing: the main screen comes again with an empty prompt.
+    const std::vector<double> latencies_ms = letter_latencies_ms(
+        SAMPLES, 5, [](char letter) { type(letter); },
+        [](int32_t column) {
+            while (!frame_shows(ROOM_1_PROMPT_ROW, column))
+                platform_sleep_ms(1);
+        },
+        [] {
             type('\r');
             wait_until([] { return !frame_shows(ROOM_1_PROMPT_ROW, FIRST_TYPED_COLUMN); });
-            column = FIRST_TYPED_COLUMN;
-        }
-    }
-    std::sort(latencies_ms.begin(), latencies_ms.end());
-    std::printf(
-        "headless: key press to the frame showing the letter, %d letters: median %.1f ms, "
-        "90th percentile %.1f ms, worst %.1f ms (target: median under 40 ms, worst under 50 ms)\n",
-        SAMPLES, latencies_ms[latencies_ms.size() / 2], latencies_ms[latencies_ms.size() * 9 / 10],
-        latencies_ms.back());
-    std::fflush(stdout);
+        });
+    print_letter_latencies("headless: key press to the frame showing the letter", latencies_ms);
     platform_exit(0);
 }
 

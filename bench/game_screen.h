@@ -1,10 +1,15 @@
 // What the benchmarks that play the game share: where its screens put things (read
 // without a screen reader: a cell is told drawn from blank by whether any of its pixels is
-// lit) and the wall clock they time it by.
+// lit), the wall clock they time it by, and the typing measurement both drivers make.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <random>
+#include <thread>
+#include <vector>
 
 // The steady wall clock in microseconds.
 inline int64_t now_us() {
@@ -38,4 +43,46 @@ bool cell_drawn(PixelReader pixel, int32_t row, int32_t column) {
         }
     }
     return false;
+}
+
+// Letters typed at room 1's prompt before the command is sent and the prompt is empty again.
+inline constexpr int32_t LETTERS_PER_COMMAND = 60;
+
+// Types samples random letters at room 1's prompt and returns, sorted, the milliseconds from
+// each press to the screen showing it. press(letter) types a lowercase letter,
+// wait_shown(column) returns once that cell of the prompt row is drawn, and new_command()
+// sends Enter and returns once the prompt is empty again.
+template <typename Press, typename WaitShown, typename NewCommand>
+std::vector<double> letter_latencies_ms(int samples, uint32_t seed, Press press,
+                                        WaitShown wait_shown, NewCommand new_command) {
+    std::mt19937 random(seed);
+    std::vector<double> latencies_ms;
+    int32_t column = FIRST_TYPED_COLUMN;
+    while (latencies_ms.size() < static_cast<size_t>(samples)) {
+        // Two typing-loop periods and a random part, so that every phase of the loop is met.
+        std::this_thread::sleep_for(std::chrono::milliseconds(70 + random() % 40));
+        const char letter = static_cast<char>('a' + random() % 26);
+        const int64_t pressed_at = now_us();
+        press(letter);
+        wait_shown(column);
+        latencies_ms.push_back(static_cast<double>(now_us() - pressed_at) / 1000.0);
+        if (++column == FIRST_TYPED_COLUMN + LETTERS_PER_COMMAND) {
+            // The command matches nothing: the main screen comes again with an empty prompt.
+            new_command();
+            column = FIRST_TYPED_COLUMN;
+        }
+    }
+    std::sort(latencies_ms.begin(), latencies_ms.end());
+    return latencies_ms;
+}
+
+// Prints sorted latencies as the report reads them: "<what>, N letters: median, 90th
+// percentile, worst", with the target.
+inline void print_letter_latencies(const char* what, const std::vector<double>& sorted_ms) {
+    std::printf(
+        "%s, %zu letters: median %.1f ms, 90th percentile %.1f ms, worst %.1f ms (target: "
+        "median under 40 ms, worst under 50 ms)\n",
+        what, sorted_ms.size(), sorted_ms[sorted_ms.size() / 2],
+        sorted_ms[sorted_ms.size() * 9 / 10], sorted_ms.back());
+    std::fflush(stdout);
 }

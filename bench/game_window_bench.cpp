@@ -17,11 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -33,7 +31,6 @@ extern char** environ;
 namespace {
 
 constexpr int SAMPLES = 150;
-constexpr int LETTERS_PER_COMMAND = 60;
 constexpr int MEASURE_SECONDS = 10;
 constexpr int SETTLE_MS = 1500;
 constexpr int WAIT_LIMIT_MS = 20000;
@@ -172,32 +169,19 @@ void report_memory(pid_t game) {
 }
 
 void measure_latency(GameWindow& window) {
-    std::mt19937 random(9);
-    std::vector<double> latencies_ms;
-    int32_t column = FIRST_TYPED_COLUMN;
-    while (latencies_ms.size() < SAMPLES) {
-        sleep_ms(static_cast<int>(70 + random() % 40));
-        const std::string letter(1, static_cast<char>('a' + random() % 26));
-        const int64_t pressed_at = now_us();
-        window.press(letter.c_str());
-        window.wait_for(ROOM_1_PROMPT_ROW, column, true, "a typed letter");
-        latencies_ms.push_back(static_cast<double>(now_us() - pressed_at) / 1000.0);
-        if (++column == FIRST_TYPED_COLUMN + LETTERS_PER_COMMAND) {
+    const std::vector<double> latencies_ms = letter_latencies_ms(
+        SAMPLES, 9, [&window](char letter) { window.press(std::string(1, letter).c_str()); },
+        [&window](int32_t column) {
+            window.wait_for(ROOM_1_PROMPT_ROW, column, true, "a typed letter");
+        },
+        [&window] {
             window.press("Return");
             window.wait_for_prompt("an empty prompt");
-            column = FIRST_TYPED_COLUMN;
-        }
-    }
+        });
     // The letters typed since the last Enter go as one more command that matches nothing.
     window.press("Return");
     window.wait_for_prompt("an empty prompt");
-    std::sort(latencies_ms.begin(), latencies_ms.end());
-    std::printf(
-        "Xvfb: key press to the window showing the letter, %d letters: median %.1f ms, "
-        "90th percentile %.1f ms, worst %.1f ms (target: median under 40 ms, worst under 50 ms)\n",
-        SAMPLES, latencies_ms[latencies_ms.size() / 2], latencies_ms[latencies_ms.size() * 9 / 10],
-        latencies_ms.back());
-    std::fflush(stdout);
+    print_letter_latencies("Xvfb: key press to the window showing the letter", latencies_ms);
 }
 
 }  // namespace
