@@ -55,6 +55,8 @@ void sleeping_program(int32_t /*argument*/) {
         sleeps_ended.store(round);
         statement_end(10);
     }
+    // The close ends the process, so it waits until the script has said all it checked.
+    wait_for_step(3);
     close_request.fetch_or(1);
     for (;;)
         statement_end(20);
@@ -80,6 +82,9 @@ void wake_the_sleeper(HeadlessSession& session) {
                     "a character ends the sleep");
     session.require(keyboard_buffer_count() == 2, "both typed keys still in the buffer");
     scenario_say("a key woke the second sleep");
+    script_step.store(3);
+    platform_sleep_ms(HEADLESS_WAIT_MS);
+    session.require(false, "the program did not end after the second sleep");
 }
 
 SCENARIO(keys_wake_a_sleep) {
