@@ -16,6 +16,7 @@
 #include "runtime/input/keyboard.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/process.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "runtime/input/keyboard_buffer.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/process.h"
 #include "runtime/strings/strings.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "runtime/core/lifecycle.h"
 #include "runtime/input/keyboard_buffer.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/process.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/process.h"
 #include "runtime/screen/images.h"
 #include "runtime/screen/text_output.h"
 #include "runtime/screen/text_screen.h"

@@ -8,9 +8,11 @@
 
 #include "game/game.h"
 #include "game/statements.h"
-#include "runtime/core/chain_handover.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/input/keyboard_buffer.h"
+#include "runtime/process/chain_handover.h"
+#include "runtime/process/process.h"
+#include "runtime/process/routines.h"
 #include "runtime/screen/images.h"
 #include "runtime/screen/text_screen.h"
 #include "runtime/strings/string_functions.h"

@@ -10,6 +10,8 @@
 #include "runtime/display/frames.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/keyboard_buffer.h"
+#include "runtime/process/process.h"
+#include "runtime/process/routines.h"
 #include "runtime/screen/images.h"
 #include "runtime/screen/text_output.h"
 #include "runtime/screen/text_screen.h"

@@ -13,6 +13,13 @@ int32_t error_line = 0;
 int32_t error_trap_registered = 0;
 int32_t error_trap_running = 0;
 
+void error_state_reset() {
+    pending_error = 0;
+    error_line = 0;
+    error_trap_registered = 0;
+    error_trap_running = 0;
+}
+
 namespace {
 
 // The memory-block errors are critical when they reach the dialog, though raise_error

@@ -39,6 +39,9 @@ extern int32_t error_line;
 extern int32_t error_trap_registered;
 extern int32_t error_trap_running;
 
+// Clears the pending error, the error line and the trap flags, as at process start.
+void error_state_reset();
+
 // True while the current statement has an error pending.
 inline bool error_pending() {
     return pending_error != 0;

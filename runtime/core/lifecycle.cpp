@@ -1,21 +1,11 @@
-// The lifecycle flags, the process-wide values start-up prepares, and the program
-// thread's ways out: end_program and park_program_thread.
+// The lifecycle flags, the process-wide values start-up prepares, the time base with the
+// BIOS tick count, and the program thread's way to park.
 #include "runtime/core/lifecycle.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "runtime/core/memory.h"
-#include "runtime/core/private/startup.h"
-#include "runtime/files/files.h"
-#include "runtime/input/keyboard_buffer.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
-#include "runtime/screen/images.h"
-#include "runtime/screen/text_output.h"
-#include "runtime/screen/text_screen.h"
-#include "runtime/strings/strings.h"
 
 std::atomic<int32_t> checkpoint_requested{0};
 std::atomic<uint8_t> suspended{0};
@@ -32,9 +22,25 @@ std::atomic<int32_t> keyboard_absent{0};
 std::atomic<int32_t> program_in_box{0};
 std::atomic<int32_t> arithmetic_fault{0};
 
+void lifecycle_flags_reset() {
+    checkpoint_requested.store(0);
+    suspended.store(0);
+    stop_requested.store(0);
+    exit_in_progress.store(0);
+    close_request.store(0);
+    program_handles_close.store(0);
+    thread_exit_acks.store(0);
+    exit_code.store(0);
+    auto_display.store(1);
+    window_created.store(0);
+    threads_started.store(0);
+    keyboard_absent.store(0);
+    program_in_box.store(0);
+    arithmetic_fault.store(0);
+}
+
 namespace {
 
-StrDesc* the_command_line = nullptr;
 std::string the_executable_directory;
 int32_t the_environment_count = 0;
 int64_t the_tick_base = 0;
@@ -48,26 +54,6 @@ constexpr int64_t MS_PER_DAY = 86400000;
 // ---------------------------------------------------------------------------------------
 // Process-wide values
 // ---------------------------------------------------------------------------------------
-
-StrDesc* command_line() {
-    return the_command_line;
-}
-
-void command_line_build(int argc, char** argv) {
-    uint64_t length = 0;
-    for (int n = 1; n < argc; ++n)
-        length += std::strlen(argv[n]) + (n > 1 ? 1 : 0);
-    if (length > STRING_MAX_LENGTH) length = STRING_MAX_LENGTH;
-    the_command_line = string_new(static_cast<uint32_t>(length), NOT_TEMPORARY);
-    uint8_t* out = the_command_line->text;
-    uint8_t* const end = out + length;
-    for (int n = 1; n < argc && out != end; ++n) {
-        if (n > 1) *out++ = ' ';
-        const size_t part = std::min<size_t>(std::strlen(argv[n]), end - out);
-        std::memcpy(out, argv[n], part);
-        out += part;
-    }
-}
 
 const std::string& executable_directory() {
     return the_executable_directory;
@@ -146,18 +132,6 @@ void bios_tick_update() {
 // The program thread's ways out
 // ---------------------------------------------------------------------------------------
 
-void show_closing_prompt() {
-    // The prompt goes to the page on view, in a text window of its bottom row alone: the
-    // empty line scrolls that one row and so clears it, whatever the program left there.
-    set_dest(-display_page_slot.load(std::memory_order_acquire));
-    const int32_t rows = image_text_rows(*write_page.image);
-    set_text_window(rows, rows, GIVEN);
-    print_string(shared_empty_string, WITH_LINE_END);
-    StrDesc* prompt = string_from_cstring("Press any key to continue");
-    print_string(prompt, WITHOUT_LINE_END);
-    string_free(prompt);
-}
-
 void park_program_thread() {
     thread_exit_acks.fetch_or(PROGRAM_THREAD_ACK, std::memory_order_acq_rel);
     while (exit_in_progress.load(std::memory_order_acquire) == 0)
@@ -166,39 +140,21 @@ void park_program_thread() {
         platform_sleep_ms(PARK_POLL_MS);
 }
 
-namespace {
-
-// Takes one key from the keyboard buffer; false when it was empty.
-bool take_key() {
-    StrDesc* key = read_key();
-    const bool taken = key->length != 0;
-    string_free(key);
-    return taken;
-}
-
-}  // namespace
-
-void end_program() {
-    close_all_files();
-    program_handles_close.store(0, std::memory_order_release);
-    show_closing_prompt();
-    // Keys typed before the prompt appeared do not answer it.
-    while (take_key()) {
-        platform_sleep_ms(0);
-    }
-    auto_display.store(1, std::memory_order_release);
-    // Without a window nothing can answer the prompt, and waiting would keep the process
-    // for good; the end then follows the prompt at once.
-    while (keyboard_absent.load(std::memory_order_acquire) == 0) {
-        platform_sleep_ms(0);
-        if (exit_in_progress.load(std::memory_order_acquire) != 0) park_program_thread();
-        if (take_key()) break;
-    }
-    stop_requested.store(1, std::memory_order_release);
-    park_program_thread();
-}
-
 int32_t read_close_request() {
     program_handles_close.store(1, std::memory_order_release);
     return static_cast<int32_t>(close_request.exchange(0, std::memory_order_acq_rel));
+}
+
+namespace {
+
+thread_local bool is_program_thread = false;
+
+}  // namespace
+
+void mark_program_thread() {
+    is_program_thread = true;
+}
+
+bool on_program_thread() {
+    return is_program_thread;
 }

@@ -1,12 +1,11 @@
-// The process spine: start-up, the four threads, the lifecycle flags and the exit sequence.
+// The lifecycle flags the four threads meet through, the process-wide values start-up
+// prepares, the time base, and the program thread's way to park.
 //
 // Every way the process ends (the end statement, a refused error box, a break key, closing
-// the window) funnels into one exit sequence on the housekeeping thread. The threads meet
-// only through the flag words below, each written whole by its writers and polled by the
-// others; none of them is guarded by a lock.
+// the window) funnels into one exit sequence on the housekeeping thread, which the process
+// layer above runs. The threads meet only through the flag words below, each written whole
+// by its writers and polled by the others; none of them is guarded by a lock.
 #pragma once
-
-struct StrDesc;
 
 #include <atomic>
 #include <cstdint>
@@ -45,37 +44,21 @@ extern std::atomic<int32_t> arithmetic_fault;
 // the box is answered, so the exit sequence does not wait for it then.
 extern std::atomic<int32_t> program_in_box;
 
+// Puts every flag above back to its value at process start (tests start each case from
+// there; the process itself never calls it).
+void lifecycle_flags_reset();
+
 // The thread_exit_acks bits of the program and the timer thread.
 inline constexpr uint32_t PROGRAM_THREAD_ACK = 1;
 inline constexpr uint32_t TIMER_THREAD_ACK = 2;
 // The value every thread acknowledges with before the exit sequence ends the process.
 inline constexpr uint32_t ALL_THREADS_ACKNOWLEDGED = PROGRAM_THREAD_ACK | TIMER_THREAD_ACK;
 
-// The program's main routine, called on the program thread with argument 0.
-using ProgramMain = void (*)(int32_t argument);
-// The window event loop, run on the first thread once start-up is done.
-using WindowLoop = void (*)(int argc, char** argv);
-
-// Process entry: runs start-up in its fixed order, starts the program, timer and
-// housekeeping threads, then runs window_loop; returns 0 only if that loop ever returns.
-int runtime_main(int argc, char** argv, ProgramMain program, WindowLoop window_loop);
-
-// Start-up up to the threads: fills every runtime table in its fixed order.
-void runtime_prepare(int argc, char** argv);
-
-// Starts the program thread running program, the timer thread and the housekeeping thread.
-void runtime_start_threads(ProgramMain program);
-
-// The program's end statement: shows the closing prompt, waits for a key, ends the process.
-[[noreturn]] void end_program();
-
-// The end statement's screen steps: "Press any key to continue" alone on the bottom row
-// of the displayed page, which becomes the write page.
-void show_closing_prompt();
-
 // The program thread's last act: acknowledges, then sleeps until the process exit ends it.
 [[noreturn]] void park_program_thread();
 
+// Marks the calling thread as the program thread (its first act).
+void mark_program_thread();
 // True on the program thread.
 bool on_program_thread();
 
@@ -83,15 +66,11 @@ bool on_program_thread();
 // them.
 int32_t read_close_request();
 
-// The process arguments after the program name, joined by single spaces: a non-temporary
-// string of the main pool.
-StrDesc* command_line();
-
-// Builds the command line from the process arguments (start-up step, after the strings).
-void command_line_build(int argc, char** argv);
-
 // The executable's directory as start-up cut it from the executable path.
 const std::string& executable_directory();
+// Cuts the executable path to its directory, keeps it and makes it the working directory
+// (start-up).
+void executable_directory_init(const std::string& executable_path);
 
 // Cuts an executable path after its directory: at a colon the colon is kept, at a slash or
 // backslash the separator is dropped (except the root slash); a path without one is whole.
@@ -99,6 +78,8 @@ std::string executable_directory_of(const std::string& path);
 
 // The number of environment entries counted at start-up.
 int32_t environment_count();
+// Keeps the number of environment entries counted at start-up.
+void environment_count_init(int32_t count);
 
 // The millisecond clock read at the whole second where the time of day was taken.
 int64_t tick_base();
@@ -112,10 +93,3 @@ int32_t time_of_day_ms();
 
 // Rewrites the BIOS tick count at 46Ch from the time of day (18.2 ticks per second).
 void bios_tick_update();
-
-// The program thread: runs the program's main routine with 0, then parks.
-void program_thread_entry();
-// The housekeeping thread: its loop, then the exit sequence.
-void housekeeping_thread_entry();
-// The exit sequence: waits for both threads' acknowledgements, then ends the process.
-[[noreturn]] void run_exit_sequence();

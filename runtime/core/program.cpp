@@ -1,5 +1,4 @@
-// The arithmetic settings, return stack, routine frames and array access of translated
-// code.
+// The arithmetic settings, return stack and array access of translated code.
 #include "runtime/core/program.h"
 
 #include <cmath>
@@ -10,7 +9,6 @@
 
 #include "runtime/core/lifecycle.h"
 #include "runtime/platform/arithmetic.h"
-#include "runtime/strings/strings.h"
 
 namespace {
 
@@ -66,18 +64,6 @@ int32_t return_stack_pop() {
 
 int32_t return_stack_depth() {
     return static_cast<int32_t>(return_stack.points.size());
-}
-
-RoutineFrame routine_enter() {
-    RoutineFrame frame{temporary_mark(), variable_memory.top, data_segment.record_top, lock_take()};
-    frame.scope->kind = LOCK_ROUTINE;
-    return frame;
-}
-
-void routine_exit(const RoutineFrame& frame) {
-    lock_release(frame.scope);
-    variable_top_restore(frame.variable_top);
-    data_segment.record_top = frame.record_top;
 }
 
 ArrayDescriptor* array_new(int32_t lower_bound, int32_t count, int32_t element_size) {

@@ -1,5 +1,6 @@
 // Support for translated program code: statement ends, conditions, the subroutine return
-// stack, routine frames and array element access.
+// stack and array element access. Routine frames, which also save the strings' temporary
+// mark, sit above the strings in the process layer.
 //
 // A translated routine is a run of numbered statements. After each one it calls
 // statement_end with the statement's source line; a condition counts as satisfied when it
@@ -46,25 +47,6 @@ int32_t return_stack_pop();
 
 // The number of return points on the stack.
 int32_t return_stack_depth();
-
-// ---------------------------------------------------------------------------------------
-// Routine frames: what a routine saves at entry and restores at exit.
-// ---------------------------------------------------------------------------------------
-struct RoutineFrame {
-    uint32_t temporary_mark = 0;  // statement cleanups free the temporaries above it
-    uint8_t* variable_top = nullptr;
-    uint32_t record_top = 0;
-    LockRecord* scope = nullptr;  // kind LOCK_ROUTINE, the identity of this activation
-};
-
-// Saves the temporary mark, the variable-memory top and the data segment's record top and
-// takes the routine's scope lock, at routine entry.
-RoutineFrame routine_enter();
-
-// Releases the scope lock and restores the variable-memory top and record top, at routine
-// exit. Temporaries above the mark stay: a string function's result is one of them, and
-// the caller's statement cleanup frees it.
-void routine_exit(const RoutineFrame& frame);
 
 // ---------------------------------------------------------------------------------------
 // Arrays in variable memory.

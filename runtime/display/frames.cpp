@@ -23,7 +23,6 @@ std::atomic<int32_t> frame_height{0};
 std::atomic<int32_t> frame_counter{0};
 std::atomic<int32_t> frame_done{0};
 std::atomic<int32_t> screen_hidden{0};
-std::atomic<int32_t> previous_frame_valid{0};
 std::atomic<int32_t> text_cells_drawn{0};
 
 namespace {

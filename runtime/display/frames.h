@@ -50,10 +50,6 @@ extern std::atomic<int32_t> frame_counter;
 extern std::atomic<int32_t> frame_done;
 // 1 while the window is hidden: nothing is composed.
 extern std::atomic<int32_t> screen_hidden;
-// 1 while the newest frame still describes the display page, so the next one may be drawn
-// incrementally; a rebuild of the display pages clears it.
-extern std::atomic<int32_t> previous_frame_valid;
-
 // Cells drawn into the last published text frame: every cell of a full redraw, only the
 // changed ones of an incremental frame. Read by tests and benchmarks.
 extern std::atomic<int32_t> text_cells_drawn;

@@ -10,8 +10,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/core/arguments.h"
 #include "runtime/input/keyboard.h"
-#include "runtime/strings/string_functions.h"
+
+struct StrDesc;
 
 // ---------------------------------------------------------------------------------------
 // Presentation state. Window thread only, except where an atomic says another thread

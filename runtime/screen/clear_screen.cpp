@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "runtime/core/errors.h"
-#include "runtime/graphics/graphics.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/images.h"
+#include "runtime/screen/pixels.h"
 #include "runtime/screen/private/screen_state.h"
 #include "runtime/screen/text_screen.h"
 

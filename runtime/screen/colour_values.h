@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/arguments.h"
 #include "runtime/screen/images.h"
-#include "runtime/strings/string_functions.h"
 
 // The colour of red, green and blue (each clamped to 0..255) for the image.
 uint32_t rgb_colour(int32_t red, int32_t green, int32_t blue, ImageHandle image, Given image_given);

@@ -10,6 +10,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/screen/private/glyph_tables.h"
+#include "runtime/strings/strings.h"
 
 int32_t font_object[FONT_METRIC_ENTRIES];
 int32_t font_height[FONT_METRIC_ENTRIES];

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
-#include "runtime/strings/string_functions.h"
+#include "runtime/core/arguments.h"
+
+struct StrDesc;
 
 // The per-font tables, indexed by font number 0..48.
 inline constexpr int32_t FONT_METRIC_ENTRIES = 49;

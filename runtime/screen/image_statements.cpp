@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "runtime/core/errors.h"
-#include "runtime/display/frames.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/images.h"
 #include "runtime/screen/palettes.h"

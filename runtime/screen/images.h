@@ -19,7 +19,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "runtime/strings/string_functions.h"
+#include "runtime/core/arguments.h"
 
 struct LockRecord;
 
@@ -137,6 +137,11 @@ inline constexpr int32_t HANDSHAKE_IDLE = 0;
 inline constexpr int32_t HANDSHAKE_REQUESTED = 1;
 inline constexpr int32_t HANDSHAKE_GRANTED = 2;
 extern std::atomic<int32_t> display_handshake;
+
+// 1 while the newest composed frame still describes the display page, so the next one may
+// be drawn incrementally; every rebuild of the display pages clears it, and the composer
+// sets it once it has drawn a frame whole.
+extern std::atomic<int32_t> previous_frame_valid;
 
 // The composing thread's side: grants a pending rebuild request; true when composing may
 // go on (no rebuild asked for or under way).

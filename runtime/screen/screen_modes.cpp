@@ -6,7 +6,6 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/core/memory.h"
-#include "runtime/display/frames.h"
 #include "runtime/platform/thread.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/images.h"
@@ -24,6 +23,7 @@ int32_t pending_font = -1;
 int32_t auto_tall_text = 0;
 int32_t printer_line_width = 80;
 std::atomic<int32_t> display_handshake{HANDSHAKE_IDLE};
+std::atomic<int32_t> previous_frame_valid{0};
 
 namespace {
 

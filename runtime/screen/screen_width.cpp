@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "runtime/core/errors.h"
-#include "runtime/display/frames.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/images.h"
 #include "runtime/screen/private/screen_state.h"

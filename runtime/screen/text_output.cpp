@@ -10,6 +10,7 @@
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/images.h"
 #include "runtime/screen/text_screen.h"
+#include "runtime/strings/print_using.h"
 #include "runtime/strings/strings.h"
 
 int32_t printer_route_active = 0;
@@ -279,4 +280,16 @@ int32_t cursor_line() {
     const ImageRecord& p = page();
     if (p.wrap_pending == 0) return p.cursor_row;
     return p.cursor_row < p.text_bottom ? p.cursor_row + 1 : p.text_bottom;
+}
+
+void print_using_print(const PrintUsingStatement& statement) {
+    if (!error_pending()) {
+        print_string(statement.output, WITH_LINE_END);
+        return;
+    }
+    // What was built before the error still shows; the error stays for the checkpoint.
+    const ErrorCode set_aside = pending_error;
+    pending_error = 0;
+    print_string(statement.output, WITHOUT_LINE_END);
+    pending_error = set_aside;
 }

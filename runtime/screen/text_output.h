@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+struct PrintUsingStatement;
 struct StrDesc;
 
 enum LineEnd : int32_t { WITHOUT_LINE_END = 0, WITH_LINE_END = 1 };
@@ -39,6 +40,10 @@ int32_t cursor_column();
 // The cursor row: while a wrap is pending the next row (at most the window's last),
 // else the cursor's row.
 int32_t cursor_line();
+
+// A formatted print statement's output, printed at the cursor with a line end; while an
+// error is pending, without the line end and with the error set aside meanwhile.
+void print_using_print(const PrintUsingStatement& statement);
 
 // ---------------------------------------------------------------------------------------
 // The printer route. While it is on, the write page is the printer page: the engine keeps

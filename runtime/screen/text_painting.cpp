@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/graphics/graphics.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/images.h"
+#include "runtime/screen/pixels.h"
 #include "runtime/screen/private/screen_state.h"
 #include "runtime/screen/text_output.h"
 #include "runtime/screen/text_screen.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "runtime/strings/string_functions.h"
+#include "runtime/core/arguments.h"
 
 // set_color presence bits.
 inline constexpr int32_t COLOR_FOREGROUND_GIVEN = 1;

@@ -11,10 +11,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/arguments.h"
 #include "runtime/strings/strings.h"
-
-// Whether an optional argument of a statement was written.
-enum Given : bool { OMITTED = false, GIVEN = true };
 
 // How an n-bit field is read back.
 enum Signedness : bool { UNSIGNED_FIELD = false, SIGNED_FIELD = true };

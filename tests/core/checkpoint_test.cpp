@@ -10,6 +10,7 @@
 #include "runtime/core/events.h"
 #include "runtime/core/program.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/process.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/scenario.h"
 

@@ -11,23 +11,9 @@
 #include "runtime/strings/strings.h"
 
 void reset_core_state() {
-    checkpoint_requested = 0;
-    suspended = 0;
-    stop_requested = 0;
-    exit_in_progress = 0;
-    close_request = 0;
-    program_handles_close = 0;
-    thread_exit_acks = 0;
-    exit_code = 0;
-    auto_display = 1;
-    window_created = 0;
-    threads_started = 0;
-    keyboard_absent = 0;
+    lifecycle_flags_reset();
+    error_state_reset();
     sleep_wake = 0;
-    pending_error = 0;
-    error_line = 0;
-    error_trap_registered = 0;
-    error_trap_running = 0;
     set_handler_routine(nullptr);
     key_event_slots_init();
     device_tables_init();

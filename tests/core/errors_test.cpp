@@ -11,6 +11,7 @@
 #include "runtime/core/program.h"
 #include "runtime/platform/message_box.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/process.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/scenario.h"
 

@@ -13,6 +13,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/display/frames.h"
+#include "runtime/strings/strings.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace {

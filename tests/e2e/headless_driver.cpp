@@ -10,6 +10,7 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/process.h"
 #include "tests/support/scenario.h"
 #include "tests/support/wall_clock.h"
 

@@ -19,6 +19,7 @@
 #include "runtime/core/lifecycle.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/platform/message_box.h"
+#include "runtime/process/process.h"
 #include "tests/support/screen_reader.h"
 
 // The exit code of a scenario whose script found something wrong.

@@ -11,6 +11,7 @@
 #include "runtime/input/keyboard.h"
 #include "runtime/input/keyboard_buffer.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/process.h"
 #include "runtime/strings/strings.h"
 #include "tests/e2e/headless_driver.h"
 #include "tests/support/scenario.h"

@@ -24,6 +24,8 @@
 #include "runtime/input/keyboard.h"
 #include "runtime/input/keyboard_buffer.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/process.h"
+#include "runtime/process/routines.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/text_output.h"

@@ -18,6 +18,8 @@
 
 #include "runtime/core/lifecycle.h"
 #include "runtime/core/program.h"
+#include "runtime/process/process.h"
+#include "runtime/process/routines.h"
 #include "runtime/screen/text_output.h"
 #include "runtime/strings/strings.h"
 

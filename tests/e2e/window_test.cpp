@@ -27,6 +27,7 @@
 #include "runtime/display/window.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/routines.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/images.h"
 #include "runtime/screen/screen.h"

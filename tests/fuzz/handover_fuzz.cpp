@@ -20,9 +20,10 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/core/chain_handover.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/lifecycle.h"
+#include "runtime/process/chain_handover.h"
+#include "runtime/process/process.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 #include "tests/fuzz/fuzz_support.h"

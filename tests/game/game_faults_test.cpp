@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "game/game.h"
-#include "runtime/core/chain_handover.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/chain_handover.h"
 #include "tests/game/game_script.h"
 #include "tests/game/headless_game.h"
 #include "tests/game/window_game.h"

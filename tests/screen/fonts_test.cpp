@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/strings/strings.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace {

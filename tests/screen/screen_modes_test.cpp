@@ -5,6 +5,7 @@
 #include "runtime/display/frames.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/process.h"
 #include "tests/screen/screen_fixture.h"
 #include "tests/support/scenario.h"
 

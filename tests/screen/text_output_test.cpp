@@ -1,4 +1,5 @@
 #include "runtime/screen/text_output.h"
+#include "runtime/process/process.h"
 
 #include <cstring>
 #include <limits>

@@ -4,7 +4,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/screen/text_output.h"
 #include "runtime/screen/text_screen.h"
-#include "tests/graphics/pixel_checks.h"
+#include "tests/screen/pixel_checks.h"
 #include "tests/screen/screen_fixture.h"
 
 using ColourStatements = ScreenTest;

@@ -1,4 +1,5 @@
 #include "runtime/strings/strings.h"
+#include "runtime/process/routines.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/process.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/core/lifecycle.h"
+#include "runtime/process/process.h"
 #include "tests/support/child_process.h"
 
 using ScenarioFunction = void (*)(const std::vector<std::string>& args);

@@ -1,4 +1,4 @@
-#include "runtime/core/chain_handover.h"
+#include "runtime/process/chain_handover.h"
 
 #include <stdlib.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/process/process.h"
 #include "runtime/screen/text_screen.h"
 #include "runtime/strings/strings.h"
 #include "tests/screen/screen_fixture.h"

@@ -8,7 +8,7 @@
 // the error a statement would raise for the same values and ends the records; it never
 // makes the runtime read or write past a buffer, or allocate more than the file itself
 // could fill.
-#include "runtime/core/chain_handover.h"
+#include "runtime/process/chain_handover.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +20,7 @@
 #include "runtime/core/lifecycle.h"
 #include "runtime/platform/file.h"
 #include "runtime/platform/process.h"
+#include "runtime/process/process.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/images.h"
 #include "runtime/screen/palettes.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "runtime/core/errors.h"
-#include "runtime/graphics/graphics.h"
 #include "runtime/screen/images.h"
+#include "runtime/screen/pixels.h"
 
 namespace {
 

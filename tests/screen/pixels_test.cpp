@@ -1,8 +1,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runtime/graphics/graphics.h"
-#include "tests/graphics/pixel_checks.h"
+#include "runtime/screen/pixels.h"
+#include "tests/screen/pixel_checks.h"
 #include "tests/screen/screen_fixture.h"
 
 using Blending = ScreenTest;

@@ -3,7 +3,9 @@
 // Every table of every subsystem is filled here, in one fixed order, before the program
 // thread starts; the program's first statements then run while the window is still being
 // created, and nothing they call depends on the window.
-#include "runtime/core/private/startup.h"
+#include <algorithm>
+#include <cstring>
+
 #include "runtime/core/events.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/core/memory.h"
@@ -16,12 +18,14 @@
 #include "runtime/net/net.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/process.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 
 namespace {
 
 ProgramMain program_main = nullptr;
+StrDesc* the_command_line = nullptr;
 
 // Tables that exist before the process entry runs in the classic runtime; the key trap
 // and timer tables are filled by start-up's own steps below.
@@ -33,6 +37,26 @@ void static_tables_init() {
 }
 
 }  // namespace
+
+StrDesc* command_line() {
+    return the_command_line;
+}
+
+void command_line_build(int argc, char** argv) {
+    uint64_t length = 0;
+    for (int n = 1; n < argc; ++n)
+        length += std::strlen(argv[n]) + (n > 1 ? 1 : 0);
+    if (length > STRING_MAX_LENGTH) length = STRING_MAX_LENGTH;
+    the_command_line = string_new(static_cast<uint32_t>(length), NOT_TEMPORARY);
+    uint8_t* out = the_command_line->text;
+    uint8_t* const end = out + length;
+    for (int n = 1; n < argc && out != end; ++n) {
+        if (n > 1) *out++ = ' ';
+        const size_t part = std::min<size_t>(std::strlen(argv[n]), end - out);
+        std::memcpy(out, argv[n], part);
+        out += part;
+    }
+}
 
 void runtime_prepare(int argc, char** argv) {
     static_tables_init();
@@ -58,18 +82,8 @@ void runtime_prepare(int argc, char** argv) {
     screen_init_first_mode();
 }
 
-namespace {
-
-thread_local bool is_program_thread = false;
-
-}  // namespace
-
-bool on_program_thread() {
-    return is_program_thread;
-}
-
 void program_thread_entry() {
-    is_program_thread = true;
+    mark_program_thread();
     if (program_main != nullptr) program_main(0);
     park_program_thread();
 }

@@ -8,6 +8,7 @@
 #include "runtime/machine/machine.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/process.h"
 
 namespace {
 

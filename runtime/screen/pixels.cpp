@@ -5,8 +5,8 @@
 // filled with, in the same precision and rounding, so every result is the table's.
 #include <cmath>
 
-#include "runtime/graphics/graphics.h"
 #include "runtime/screen/images.h"
+#include "runtime/screen/pixels.h"
 
 namespace {
 
