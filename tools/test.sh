@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the whole test suite three times: the normal
-# build, under AddressSanitizer with UndefinedBehaviorSanitizer, and under ThreadSanitizer;
-# then builds the fuzz targets with clang and fuzzes each for FUZZ_SECONDS.
+# Installs what is missing, checks that no file includes a header of a higher layer, builds
+# and runs the whole test suite three times: the normal build, under AddressSanitizer with
+# UndefinedBehaviorSanitizer, and under ThreadSanitizer; then builds the fuzz targets with
+# clang and fuzzes each for FUZZ_SECONDS.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 ensure_packages "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+# No file of the runtime, the game or the examples includes a header of a higher layer.
+echo "=== layer check"
+python3 "$GRAVEWICK_ROOT/tools/check_layers.py" "$GRAVEWICK_ROOT"
 
 # run_suite DIR [cmake arguments...] [-- ctest arguments...]
 run_suite() {
