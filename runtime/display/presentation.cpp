@@ -9,51 +9,19 @@
 #include "runtime/display/frames.h"
 #include "runtime/display/window.h"
 
-int32_t window_width = 640;
-int32_t window_height = 400;
-int32_t previous_window_width = 640;
-int32_t previous_window_height = 400;
-int32_t last_frame_width = 640;
-int32_t last_frame_height = 400;
-float frame_aspect = 1.6f;
-float kept_aspect = 1.6f;
-int32_t reshape_pending = 1;
-int32_t force_redraw = 0;
-std::atomic<int32_t> resize_locked{1};
-std::atomic<int32_t> resize_mode{0};
-std::atomic<int32_t> resize_event{0};
-std::atomic<int32_t> resize_event_width{0};
-std::atomic<int32_t> resize_event_height{0};
-std::atomic<int32_t> fullscreen_request{-1};
-std::atomic<int32_t> fullscreen_state{0};
-int32_t fullscreen_kind = 0;
-std::atomic<int32_t> fullscreen_smooth{0};
-int32_t saved_window_id = 0;
-int32_t target_width = 640;
-int32_t target_height = 400;
-int32_t bar_kind = 0;
-
-int32_t mouse_offset_x = 0;
-int32_t mouse_offset_y = 0;
-float mouse_scale_x = 1.0f;
-float mouse_scale_y = 1.0f;
-int32_t mouse_max_x = 639;
-int32_t mouse_max_y = 399;
+PresentationState presentation;
 
 namespace {
 
 const PresentationBackend* backend = &freeglut_presentation_backend;
 
-// The full-screen request that asks to keep the frame's aspect with bars.
-constexpr int32_t FULLSCREEN_KEEP_ASPECT = 2;
-
 void apply_mouse_mapping(const FramePlacement& placement) {
-    mouse_offset_x = placement.mouse_offset_x;
-    mouse_offset_y = placement.mouse_offset_y;
-    mouse_scale_x = placement.mouse_scale_x;
-    mouse_scale_y = placement.mouse_scale_y;
-    mouse_max_x = placement.mouse_max_x;
-    mouse_max_y = placement.mouse_max_y;
+    presentation.mouse_offset_x = placement.mouse_offset_x;
+    presentation.mouse_offset_y = placement.mouse_offset_y;
+    presentation.mouse_scale_x = placement.mouse_scale_x;
+    presentation.mouse_scale_y = placement.mouse_scale_y;
+    presentation.mouse_max_x = placement.mouse_max_x;
+    presentation.mouse_max_y = placement.mouse_max_y;
 }
 
 // The placement of a frame stretched over the whole target.
@@ -76,34 +44,37 @@ void game_mode_text(char (&text)[32], int32_t width, int32_t height) {
 // In a resize mode the window keeps the frame's aspect: after the user changed the size,
 // the dimension that changed (or changed more) stays and the other follows the aspect.
 void keep_window_aspect() {
-    const float window_aspect =
-        static_cast<float>(window_width) / static_cast<float>(window_height);
-    if (window_aspect == kept_aspect || window_aspect == frame_aspect) return;
-    int32_t width = window_width;
-    int32_t height = window_height;
-    const bool width_kept = previous_window_width == window_width;
-    const bool height_kept = previous_window_height == window_height;
+    const float window_aspect = static_cast<float>(presentation.window_width) /
+                                static_cast<float>(presentation.window_height);
+    if (window_aspect == presentation.kept_aspect || window_aspect == presentation.frame_aspect)
+        return;
+    int32_t width = presentation.window_width;
+    int32_t height = presentation.window_height;
+    const bool width_kept = presentation.previous_window_width == presentation.window_width;
+    const bool height_kept = presentation.previous_window_height == presentation.window_height;
     if (width_kept) {
-        height = window_height;
-        width = static_cast<int32_t>(static_cast<float>(height) * frame_aspect);
+        height = presentation.window_height;
+        width = static_cast<int32_t>(static_cast<float>(height) * presentation.frame_aspect);
     }
     if (height_kept) {
-        width = window_width;
-        height = static_cast<int32_t>(static_cast<float>(width) / frame_aspect);
+        width = presentation.window_width;
+        height = static_cast<int32_t>(static_cast<float>(width) / presentation.frame_aspect);
     }
     if (!width_kept && !height_kept) {
-        const int32_t width_change = std::abs(window_width - previous_window_width);
-        const int32_t height_change = std::abs(window_height - previous_window_height);
+        const int32_t width_change =
+            std::abs(presentation.window_width - presentation.previous_window_width);
+        const int32_t height_change =
+            std::abs(presentation.window_height - presentation.previous_window_height);
         if (height_change < width_change) {
-            width = window_width;
-            height = static_cast<int32_t>(static_cast<float>(width) / frame_aspect);
+            width = presentation.window_width;
+            height = static_cast<int32_t>(static_cast<float>(width) / presentation.frame_aspect);
         } else {
-            height = window_height;
-            width = static_cast<int32_t>(static_cast<float>(height) * frame_aspect);
+            height = presentation.window_height;
+            width = static_cast<int32_t>(static_cast<float>(height) * presentation.frame_aspect);
         }
     }
-    kept_aspect = static_cast<float>(width) / static_cast<float>(height);
-    reshape_pending = 1;
+    presentation.kept_aspect = static_cast<float>(width) / static_cast<float>(height);
+    presentation.reshape_pending = 1;
     backend->reshape_window(width, height);
     backend->post_redisplay();
 }
@@ -111,44 +82,46 @@ void keep_window_aspect() {
 // Makes the window follow the frame's size; true when the frame must not be drawn yet
 // because the window was asked to change size first.
 bool window_follows_frame(const FrameSlot& frame) {
-    frame_aspect = static_cast<float>(frame.width) / static_cast<float>(frame.height);
-    const bool changed = frame.width != last_frame_width || frame.height != last_frame_height;
-    last_frame_width = frame.width;
-    last_frame_height = frame.height;
-    if (resize_mode.load(std::memory_order_acquire) != 0) {
+    presentation.frame_aspect = static_cast<float>(frame.width) / static_cast<float>(frame.height);
+    const bool changed = frame.width != presentation.last_frame_width ||
+                         frame.height != presentation.last_frame_height;
+    presentation.last_frame_width = frame.width;
+    presentation.last_frame_height = frame.height;
+    if (presentation.resize_mode.load(std::memory_order_acquire) != RESIZE_OFF) {
         keep_window_aspect();
         return false;
     }
-    const bool differs = frame.width != window_width || frame.height != window_height;
-    if (differs && (resize_locked.load(std::memory_order_acquire) == 1 || changed)) {
+    const bool differs =
+        frame.width != presentation.window_width || frame.height != presentation.window_height;
+    if (differs && (presentation.resize_locked.load(std::memory_order_acquire) == 1 || changed)) {
         backend->reshape_window(frame.width, frame.height);
         backend->post_redisplay();
-        reshape_pending = 1;
+        presentation.reshape_pending = 1;
         return true;
     }
     return false;
 }
 
 void enter_full_screen(int32_t request, int32_t width, int32_t height) {
-    if (fullscreen_state.load(std::memory_order_acquire) == 0) {
-        saved_window_id = backend->current_window();
+    if (presentation.fullscreen_state.load(std::memory_order_acquire) == FULLSCREEN_OFF) {
+        presentation.saved_window_id = backend->current_window();
     }
     backend->enter_game_mode();
-    target_width = width;
-    target_height = height;
+    presentation.target_width = width;
+    presentation.target_height = height;
     backend->register_callbacks();
-    fullscreen_state.store(request, std::memory_order_release);
-    fullscreen_request.store(-1, std::memory_order_release);
+    presentation.fullscreen_state.store(request, std::memory_order_release);
+    presentation.fullscreen_request.store(FULLSCREEN_NO_REQUEST, std::memory_order_release);
 }
 
 // Honours a pending full-screen request; true when a transition happened, after which
 // nothing is drawn in this call.
 bool full_screen_transition(const FrameSlot& frame, int32_t request) {
-    if (request == 0) {
-        backend->leave_game_mode(saved_window_id);
+    if (request == FULLSCREEN_OFF) {
+        backend->leave_game_mode(presentation.saved_window_id);
         backend->register_callbacks();
-        fullscreen_state.store(0, std::memory_order_release);
-        fullscreen_request.store(-1, std::memory_order_release);
+        presentation.fullscreen_state.store(FULLSCREEN_OFF, std::memory_order_release);
+        presentation.fullscreen_request.store(FULLSCREEN_NO_REQUEST, std::memory_order_release);
         return true;
     }
     char mode[32];
@@ -163,38 +136,40 @@ bool full_screen_transition(const FrameSlot& frame, int32_t request) {
     game_mode_text(mode, screen_width, screen_height);
     if (backend->game_mode_possible(mode)) {
         enter_full_screen(request, screen_width, screen_height);
-        fullscreen_kind = request;
+        presentation.fullscreen_kind = request;
         return true;
     }
-    fullscreen_state.store(0, std::memory_order_release);
-    fullscreen_request.store(-1, std::memory_order_release);
+    presentation.fullscreen_state.store(FULLSCREEN_OFF, std::memory_order_release);
+    presentation.fullscreen_request.store(FULLSCREEN_NO_REQUEST, std::memory_order_release);
     return false;
 }
 
 // Where the frame goes and how it is drawn, with the mouse mapping to match.
 DrawPlan plan_drawing(const FrameSlot& frame) {
     DrawPlan plan;
-    plan.windowed = fullscreen_state.load(std::memory_order_acquire) == 0;
+    plan.windowed = presentation.fullscreen_state.load(std::memory_order_acquire) == FULLSCREEN_OFF;
     if (plan.windowed) {
-        target_width = window_width;
-        target_height = window_height;
+        presentation.target_width = presentation.window_width;
+        presentation.target_height = presentation.window_height;
     }
-    plan.target_width = target_width;
-    plan.target_height = target_height;
-    bar_kind = 0;
-    if (fullscreen_kind == FULLSCREEN_KEEP_ASPECT) {
-        plan.placement =
-            place_frame_with_bars(frame.width, frame.height, target_width, target_height);
-        bar_kind = plan.placement.bar_kind;
+    plan.target_width = presentation.target_width;
+    plan.target_height = presentation.target_height;
+    presentation.bar_kind = BARS_NONE;
+    if (presentation.fullscreen_kind == FULLSCREEN_KEEP_ASPECT) {
+        plan.placement = place_frame_with_bars(frame.width, frame.height, presentation.target_width,
+                                               presentation.target_height);
+        presentation.bar_kind = plan.placement.bar_kind;
     }
-    const int32_t mode = resize_mode.load(std::memory_order_acquire);
-    if (fullscreen_kind != 0 || mode != 0) {
+    const int32_t mode = presentation.resize_mode.load(std::memory_order_acquire);
+    if (presentation.fullscreen_kind != FULLSCREEN_OFF || mode != RESIZE_OFF) {
         plan.path = DrawPath::texture;
-        plan.smooth =
-            plan.windowed ? mode == 2 : fullscreen_smooth.load(std::memory_order_acquire) != 0;
-        if (fullscreen_kind != FULLSCREEN_KEEP_ASPECT || bar_kind == 0) {
-            plan.placement =
-                stretched_placement(frame.width, frame.height, target_width, target_height);
+        plan.smooth = plan.windowed
+                          ? mode == RESIZE_SMOOTH
+                          : presentation.fullscreen_smooth.load(std::memory_order_acquire) != 0;
+        if (presentation.fullscreen_kind != FULLSCREEN_KEEP_ASPECT ||
+            presentation.bar_kind == BARS_NONE) {
+            plan.placement = stretched_placement(
+                frame.width, frame.height, presentation.target_width, presentation.target_height);
         }
     } else {
         plan.path = DrawPath::pixels;
@@ -220,7 +195,7 @@ FramePlacement place_frame_with_bars(int32_t frame_w, int32_t frame_h, int32_t t
         const auto drawn_width = static_cast<int32_t>(static_cast<float>(target_h) * aspect);
         placement.x0 = target_w / 2 - drawn_width / 2;
         placement.x1 = placement.x0 + drawn_width;
-        placement.bar_kind = 1;
+        placement.bar_kind = BARS_LEFT_RIGHT;
         placement.mouse_offset_x = -placement.x0;
         placement.mouse_scale_x = static_cast<float>(frame_w) / static_cast<float>(drawn_width);
         placement.mouse_max_x = drawn_width - 1;
@@ -228,7 +203,7 @@ FramePlacement place_frame_with_bars(int32_t frame_w, int32_t frame_h, int32_t t
         const auto drawn_height = static_cast<int32_t>(static_cast<float>(target_w) / aspect);
         placement.y0 = target_h / 2 - drawn_height / 2;
         placement.y1 = placement.y0 + drawn_height;
-        placement.bar_kind = 2;
+        placement.bar_kind = BARS_TOP_BOTTOM;
         placement.mouse_offset_y = -placement.y0;
         placement.mouse_scale_y = static_cast<float>(frame_h) / static_cast<float>(drawn_height);
         placement.mouse_max_y = drawn_height - 1;
@@ -240,7 +215,9 @@ bool presentation_has_work() {
     if (ring_oldest.load(std::memory_order_acquire) == 0) return false;
     const int32_t newest = ring_newest.load(std::memory_order_acquire);
     return frame_ring[newest].shown.load(std::memory_order_acquire) == 0 ||
-           fullscreen_request.load(std::memory_order_acquire) != -1 || force_redraw != 0;
+           presentation.fullscreen_request.load(std::memory_order_acquire) !=
+               FULLSCREEN_NO_REQUEST ||
+           presentation.force_redraw != 0;
 }
 
 void present_frame() {
@@ -250,15 +227,17 @@ void present_frame() {
     const FrameSlot& frame = frame_ring[newest];
     // An empty frame has no aspect and nothing to show; the composer never publishes one.
     if (frame.width <= 0 || frame.height <= 0) return;
-    const int32_t request = fullscreen_request.load(std::memory_order_acquire);
-    if (frame.shown.load(std::memory_order_acquire) != 0 && request == -1 && force_redraw == 0) {
+    const int32_t request = presentation.fullscreen_request.load(std::memory_order_acquire);
+    if (frame.shown.load(std::memory_order_acquire) != 0 && request == FULLSCREEN_NO_REQUEST &&
+        presentation.force_redraw == 0) {
         return;
     }
-    if (force_redraw > 0) --force_redraw;
-    if (fullscreen_state.load(std::memory_order_acquire) == 0 && request == -1) {
+    if (presentation.force_redraw > 0) --presentation.force_redraw;
+    if (presentation.fullscreen_state.load(std::memory_order_acquire) == FULLSCREEN_OFF &&
+        request == FULLSCREEN_NO_REQUEST) {
         if (window_follows_frame(frame)) return;
     }
-    if (reshape_pending == 0 && request != -1) {
+    if (presentation.reshape_pending == 0 && request != FULLSCREEN_NO_REQUEST) {
         if (full_screen_transition(frame, request)) return;
     }
     frame_ring[newest].shown.store(1, std::memory_order_release);
@@ -270,15 +249,15 @@ void present_frame() {
 }
 
 void on_reshape(int32_t width, int32_t height) {
-    resize_event_width.store(width, std::memory_order_release);
-    resize_event_height.store(height, std::memory_order_release);
-    resize_event.store(-1, std::memory_order_release);
-    previous_window_width = window_width;
-    previous_window_height = window_height;
-    window_width = width;
-    window_height = height;
-    reshape_pending = 0;
-    force_redraw = REDRAWS_AFTER_RESHAPE;
+    presentation.resize_event_width.store(width, std::memory_order_release);
+    presentation.resize_event_height.store(height, std::memory_order_release);
+    presentation.resize_event.store(-1, std::memory_order_release);
+    presentation.previous_window_width = presentation.window_width;
+    presentation.previous_window_height = presentation.window_height;
+    presentation.window_width = width;
+    presentation.window_height = height;
+    presentation.reshape_pending = 0;
+    presentation.force_redraw = REDRAWS_AFTER_RESHAPE;
 }
 
 void window_seam_backend(const PresentationBackend* replacement) {
@@ -286,23 +265,32 @@ void window_seam_backend(const PresentationBackend* replacement) {
 }
 
 void presentation_state_reset() {
-    window_width = previous_window_width = last_frame_width = target_width = 640;
-    window_height = previous_window_height = last_frame_height = target_height = 400;
-    frame_aspect = kept_aspect = 1.6f;
-    reshape_pending = 1;
-    force_redraw = 0;
-    resize_locked.store(1, std::memory_order_release);
-    resize_mode.store(0, std::memory_order_release);
-    resize_event.store(0, std::memory_order_release);
-    resize_event_width.store(0, std::memory_order_release);
-    resize_event_height.store(0, std::memory_order_release);
-    fullscreen_request.store(-1, std::memory_order_release);
-    fullscreen_state.store(0, std::memory_order_release);
-    fullscreen_kind = 0;
-    fullscreen_smooth.store(0, std::memory_order_release);
-    saved_window_id = 0;
-    bar_kind = 0;
-    apply_mouse_mapping(FramePlacement{});
-    mouse_max_x = 639;
-    mouse_max_y = 399;
+    // Member by member: the shared words are atomics, which a fresh state cannot be
+    // copied over.
+    const PresentationState fresh_values;
+    PresentationState& p = presentation;
+    p.window_width = p.previous_window_width = p.last_frame_width = p.target_width =
+        fresh_values.window_width;
+    p.window_height = p.previous_window_height = p.last_frame_height = p.target_height =
+        fresh_values.window_height;
+    p.frame_aspect = p.kept_aspect = fresh_values.frame_aspect;
+    p.reshape_pending = fresh_values.reshape_pending;
+    p.force_redraw = fresh_values.force_redraw;
+    p.resize_locked.store(fresh_values.resize_locked.load());
+    p.resize_mode.store(RESIZE_OFF);
+    p.resize_event.store(0);
+    p.resize_event_width.store(0);
+    p.resize_event_height.store(0);
+    p.fullscreen_request.store(FULLSCREEN_NO_REQUEST);
+    p.fullscreen_state.store(FULLSCREEN_OFF);
+    p.fullscreen_kind = FULLSCREEN_OFF;
+    p.fullscreen_smooth.store(0);
+    p.saved_window_id = 0;
+    p.bar_kind = BARS_NONE;
+    p.mouse_offset_x = fresh_values.mouse_offset_x;
+    p.mouse_offset_y = fresh_values.mouse_offset_y;
+    p.mouse_scale_x = fresh_values.mouse_scale_x;
+    p.mouse_scale_y = fresh_values.mouse_scale_y;
+    p.mouse_max_x = fresh_values.mouse_max_x;
+    p.mouse_max_y = fresh_values.mouse_max_y;
 }

@@ -193,7 +193,7 @@ void draw_texture(const FrameSlot& frame, const DrawPlan& plan) {
     float y0 = 0.0f;
     auto x1 = static_cast<float>(plan.target_width);
     auto y1 = static_cast<float>(plan.target_height);
-    if (placement.bar_kind != 0) {
+    if (placement.bar_kind != BARS_NONE) {
         x0 = static_cast<float>(placement.x0);
         y0 = static_cast<float>(placement.y0);
         x1 = static_cast<float>(placement.x1);
@@ -218,9 +218,9 @@ void draw_pixels(const FrameSlot& frame) {
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glViewport(0, 0, window_width, window_height);
+    glViewport(0, 0, presentation.window_width, presentation.window_height);
     glMatrixMode(GL_PROJECTION);
-    glOrtho(0.0, window_width, window_height, 0.0, -1.0, 1.0);
+    glOrtho(0.0, presentation.window_width, presentation.window_height, 0.0, -1.0, 1.0);
     glRasterPos2i(0, 0);
     glPixelZoom(1.0f, -1.0f);
     glDrawPixels(frame.width, frame.height, GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels);
@@ -239,7 +239,7 @@ void draw_bars(const DrawPlan& plan) {
     const FramePlacement& p = plan.placement;
     target_projection(plan);
     glColor3f(0.0f, 0.0f, 0.0f);
-    if (p.bar_kind == 1) {
+    if (p.bar_kind == BARS_LEFT_RIGHT) {
         filled_rectangle(0, p.y0, p.x0, p.y1);
         filled_rectangle(p.x1, p.y0, plan.target_width, p.y1);
     } else {
@@ -264,7 +264,7 @@ void draw(const FrameSlot& frame, const DrawPlan& plan) {
     } else {
         draw_pixels(frame);
     }
-    if (plan.placement.bar_kind != 0) draw_bars(plan);
+    if (plan.placement.bar_kind != BARS_NONE) draw_bars(plan);
 }
 
 void swap_buffers() {
@@ -283,9 +283,10 @@ void swap_buffers() {
     for (;;) {
         platform_window_fork_point();
         frame_ring_mark_consumed(ring_newest.load(std::memory_order_acquire));
-        if (fullscreen_request.load(std::memory_order_acquire) != -1) {
-            fullscreen_state.store(0, std::memory_order_release);
-            fullscreen_request.store(-1, std::memory_order_release);
+        if (presentation.fullscreen_request.load(std::memory_order_acquire) !=
+            FULLSCREEN_NO_REQUEST) {
+            presentation.fullscreen_state.store(FULLSCREEN_OFF, std::memory_order_release);
+            presentation.fullscreen_request.store(FULLSCREEN_NO_REQUEST, std::memory_order_release);
         }
         platform_sleep_ms(HEADLESS_POLL_MS);
     }

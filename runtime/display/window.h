@@ -16,50 +16,76 @@
 struct StrDesc;
 
 // ---------------------------------------------------------------------------------------
-// Presentation state. Window thread only, except where an atomic says another thread
-// reads or writes it.
+// Presentation state. Window thread only, except the atomics, which the statements on the
+// program thread write or read.
 // ---------------------------------------------------------------------------------------
-extern int32_t window_width;  // the client size last reported by the reshape callback
-extern int32_t window_height;
-extern int32_t previous_window_width;  // the client size before the last reshape
-extern int32_t previous_window_height;
-extern int32_t last_frame_width;  // the frame size seen by the previous display call
-extern int32_t last_frame_height;
-extern float frame_aspect;       // width / height of the newest frame
-extern float kept_aspect;        // aspect last imposed on the window in a resize mode
-extern int32_t reshape_pending;  // a size change was asked for and not yet answered
-extern int32_t force_redraw;     // draws still owed even if the newest frame was shown
+
+// Values of fullscreen_request and fullscreen_state (and of fullscreen_kind).
+enum FullscreenRequest : int32_t {
+    FULLSCREEN_NO_REQUEST = -1,  // fullscreen_request only: nothing asked for
+    FULLSCREEN_OFF = 0,          // leave full screen; in fullscreen_state, windowed
+    FULLSCREEN_STRETCHED = 1,    // full screen, the frame stretched over it
+    FULLSCREEN_KEEP_ASPECT = 2,  // full screen keeping the frame's aspect with bars
+};
+
+// Values of resize_mode: any other value but 0 stretches as RESIZE_KEEP_ASPECT does.
+enum ResizeMode : int32_t {
+    RESIZE_OFF = 0,          // the window follows the frame's size
+    RESIZE_KEEP_ASPECT = 1,  // the frame is stretched over the window, keeping its aspect
+    RESIZE_SMOOTH = 2,       // the same with smooth magnification
+};
+
+// Where the black bars go when a frame keeps its aspect on a target of another shape.
+enum BarKind : int32_t { BARS_NONE = 0, BARS_LEFT_RIGHT = 1, BARS_TOP_BOTTOM = 2 };
+
 // A reshape owes two draws: the GL drawable may keep its old size until the first buffer
 // swap after the window changed size, so the first draw can land in a buffer of the old
 // size, shifted on screen; the second finds the buffer at its new size.
 inline constexpr int32_t REDRAWS_AFTER_RESHAPE = 2;
-extern std::atomic<int32_t> resize_locked;  // 1: the window always returns to the frame size
-extern std::atomic<int32_t> resize_mode;    // 0 off; 1 stretch keeping aspect; 2 smooth
-extern std::atomic<int32_t> resize_event;   // -1 after any reshape
-extern std::atomic<int32_t> resize_event_width;
-extern std::atomic<int32_t> resize_event_height;
-// -1 none; 0 leave full screen; 1 stretched; 2 keeping the aspect. Written by the program
-// thread only while -1, set back to -1 by the display callback.
-extern std::atomic<int32_t> fullscreen_request;
-extern std::atomic<int32_t> fullscreen_state;  // 0 windowed, else the honoured request
-extern int32_t fullscreen_kind;                // the request honoured at the desktop resolution
-extern std::atomic<int32_t> fullscreen_smooth;
-extern int32_t saved_window_id;
-extern int32_t target_width;  // the area the frame is drawn into
-extern int32_t target_height;
-extern int32_t bar_kind;  // 0 none; 1 bars left and right; 2 bars top and bottom
 
-// The mouse mapping from window to frame coordinates, written by the display callback.
-extern int32_t mouse_offset_x;
-extern int32_t mouse_offset_y;
-extern float mouse_scale_x;
-extern float mouse_scale_y;
-extern int32_t mouse_max_x;
-extern int32_t mouse_max_y;
+struct PresentationState {
+    int32_t window_width = 640;  // the client size last reported by the reshape callback
+    int32_t window_height = 400;
+    int32_t previous_window_width = 640;  // the client size before the last reshape
+    int32_t previous_window_height = 400;
+    int32_t last_frame_width = 640;  // the frame size seen by the previous display call
+    int32_t last_frame_height = 400;
+    float frame_aspect = 1.6f;    // width / height of the newest frame
+    float kept_aspect = 1.6f;     // aspect last imposed on the window in a resize mode
+    int32_t reshape_pending = 1;  // a size change was asked for and not yet answered
+    int32_t force_redraw = 0;     // draws still owed even if the newest frame was shown
+    // 1: the window always returns to the frame size; 0: a window the user resized keeps
+    // its size until the frame size changes.
+    std::atomic<int32_t> resize_locked{1};
+    std::atomic<int32_t> resize_mode{RESIZE_OFF};
+    std::atomic<int32_t> resize_event{0};  // -1 after any reshape, with its client size
+    std::atomic<int32_t> resize_event_width{0};
+    std::atomic<int32_t> resize_event_height{0};
+    // Written by the program thread only while FULLSCREEN_NO_REQUEST, set back to it by the
+    // display callback once the request is honoured.
+    std::atomic<int32_t> fullscreen_request{FULLSCREEN_NO_REQUEST};
+    std::atomic<int32_t> fullscreen_state{FULLSCREEN_OFF};  // FULLSCREEN_OFF while windowed
+    // The request honoured at the desktop resolution; FULLSCREEN_KEEP_ASPECT selects bars.
+    // It stays when full screen is left.
+    int32_t fullscreen_kind = FULLSCREEN_OFF;
+    std::atomic<int32_t> fullscreen_smooth{0};
+    int32_t saved_window_id = 0;  // the normal window, while full screen has its own
+    int32_t target_width = 640;   // the area the frame is drawn into
+    int32_t target_height = 400;
+    BarKind bar_kind = BARS_NONE;
+    // The mouse mapping from window to frame coordinates, for the mouse intake.
+    int32_t mouse_offset_x = 0;
+    int32_t mouse_offset_y = 0;
+    float mouse_scale_x = 1.0f;
+    float mouse_scale_y = 1.0f;
+    int32_t mouse_max_x = 639;
+    int32_t mouse_max_y = 399;
+};
+extern PresentationState presentation;
 
 // Where a frame goes on a target of another size, and the mouse mapping that goes with it.
 struct FramePlacement {
-    int32_t bar_kind = 0;
+    BarKind bar_kind = BARS_NONE;
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the drawn rectangle when bar_kind != 0
     int32_t mouse_offset_x = 0, mouse_offset_y = 0;
     float mouse_scale_x = 1.0f, mouse_scale_y = 1.0f;
@@ -73,7 +99,7 @@ FramePlacement place_frame_with_bars(int32_t frame_w, int32_t frame_h, int32_t t
 
 // How present_frame draws one frame: the pixel path puts it one to one at the top left of
 // the client area; the texture path stretches it over the target, or over the bar
-// rectangle when placement.bar_kind != 0, with black bars around it.
+// rectangle when placement.bar_kind is not BARS_NONE, with black bars around it.
 enum class DrawPath { pixels, texture };
 struct DrawPlan {
     DrawPath path = DrawPath::pixels;

@@ -89,43 +89,47 @@ void set_fullscreen(int32_t mode, int32_t flags) {
         raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
-    fullscreen_smooth.store(flags & 1, std::memory_order_release);
-    while (fullscreen_request.load(std::memory_order_acquire) != -1) {
+    presentation.fullscreen_smooth.store(flags & 1, std::memory_order_release);
+    while (presentation.fullscreen_request.load(std::memory_order_acquire) !=
+           FULLSCREEN_NO_REQUEST) {
         if (exit_in_progress.load(std::memory_order_acquire) != 0) park_program_thread();
         platform_sleep_ms(FULLSCREEN_WAIT_MS);
     }
     wait_for_frame();
     // clang-format off
-    // request for mode:            0  1  2  3
-    constexpr int32_t requests[] = {1, 0, 1, 2};
+    // request for mode:                        0                     1
+    constexpr FullscreenRequest requests[] = {FULLSCREEN_STRETCHED, FULLSCREEN_OFF,
+    //                                          2                     3
+                                              FULLSCREEN_STRETCHED, FULLSCREEN_KEEP_ASPECT};
     // clang-format on
-    fullscreen_request.store(requests[mode], std::memory_order_release);
+    presentation.fullscreen_request.store(requests[mode], std::memory_order_release);
 }
 
 int32_t get_fullscreen() {
-    return fullscreen_state.load(std::memory_order_acquire);
+    return presentation.fullscreen_state.load(std::memory_order_acquire);
 }
 
 void set_resize_mode(int32_t type, int32_t value) {
     if (error_pending()) return;
-    if (type == 1) resize_locked.store(0, std::memory_order_release);
-    if (type == 2) resize_locked.store(1, std::memory_order_release);
-    resize_mode.store(value, std::memory_order_release);
+    if (type == 1) presentation.resize_locked.store(0, std::memory_order_release);
+    if (type == 2) presentation.resize_locked.store(1, std::memory_order_release);
+    presentation.resize_mode.store(value, std::memory_order_release);
 }
 
 int32_t resize_happened() {
-    if (resize_locked.load(std::memory_order_acquire) == 1) return 0;
+    if (presentation.resize_locked.load(std::memory_order_acquire) == 1) return 0;
     int32_t happened = -1;
     // Taking the event and clearing it is one step, so a reshape the window thread reports
     // after it is kept for the next query.
-    if (!resize_event.compare_exchange_strong(happened, 0, std::memory_order_acq_rel)) return 0;
+    if (!presentation.resize_event.compare_exchange_strong(happened, 0, std::memory_order_acq_rel))
+        return 0;
     return -1;
 }
 
 int32_t resized_width() {
-    return resize_event_width.load(std::memory_order_acquire);
+    return presentation.resize_event_width.load(std::memory_order_acquire);
 }
 
 int32_t resized_height() {
-    return resize_event_height.load(std::memory_order_acquire);
+    return presentation.resize_event_height.load(std::memory_order_acquire);
 }

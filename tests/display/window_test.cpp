@@ -143,7 +143,7 @@ TEST_F(Presentation, FirstFrameResizesTheWindowThenDrawsOneToOneAfterTheReshape)
     publish(640, 400);
     EXPECT_EQ(present(), (Calls{"reshape 640x400", "redisplay"}));
     EXPECT_EQ(frame_ring[1].shown.load(), 0) << "nothing is drawn during the exchange";
-    EXPECT_EQ(reshape_pending, 1);
+    EXPECT_EQ(presentation.reshape_pending, 1);
     EXPECT_EQ(present(), (Calls{"reshape 640x400", "redisplay"}))
         << "until the window answers, every display asks again";
     on_reshape(640, 400);
@@ -207,12 +207,12 @@ TEST_F(Presentation, WhileSuspendedFramesAreDrawnButNeverSwapped) {
 TEST_F(Presentation, ThePixelPathMapsTheMouseOneToOne) {
     shown_in_window(480);
     EXPECT_EQ(last_plan.path, DrawPath::pixels);
-    EXPECT_EQ(mouse_offset_x, 0);
-    EXPECT_EQ(mouse_offset_y, 0);
-    EXPECT_EQ(mouse_scale_x, 1.0f);
-    EXPECT_EQ(mouse_scale_y, 1.0f);
-    EXPECT_EQ(mouse_max_x, 639);
-    EXPECT_EQ(mouse_max_y, 479);
+    EXPECT_EQ(presentation.mouse_offset_x, 0);
+    EXPECT_EQ(presentation.mouse_offset_y, 0);
+    EXPECT_EQ(presentation.mouse_scale_x, 1.0f);
+    EXPECT_EQ(presentation.mouse_scale_y, 1.0f);
+    EXPECT_EQ(presentation.mouse_max_x, 639);
+    EXPECT_EQ(presentation.mouse_max_y, 479);
 }
 
 TEST_F(Presentation, AResizeModeStretchesTheFrameAndKeepsTheWindowAtTheFrameAspect) {
@@ -247,81 +247,81 @@ TEST_F(Presentation, ResizeModeTwoMagnifiesSmoothly) {
     shown_in_window(400);
     EXPECT_EQ(last_plan.path, DrawPath::texture);
     EXPECT_TRUE(last_plan.smooth);
-    EXPECT_EQ(mouse_scale_x, 1.0f);
+    EXPECT_EQ(presentation.mouse_scale_x, 1.0f);
 }
 
 TEST_F(Presentation, FullScreenAtTheFrameSizeShowsTheFrameOneToOne) {
     shown_in_window(480);
     possible_modes = {"640x480:32"};
-    fullscreen_request.store(1);
+    presentation.fullscreen_request.store(1);
     EXPECT_EQ(present(), (Calls{"possible? 640x480:32", "enter game mode", "register callbacks"}));
-    EXPECT_EQ(fullscreen_state.load(), 1);
-    EXPECT_EQ(fullscreen_request.load(), -1);
-    EXPECT_EQ(saved_window_id, NORMAL_WINDOW);
-    EXPECT_EQ(fullscreen_kind, 0) << "only the desktop fall-back records the kind";
+    EXPECT_EQ(presentation.fullscreen_state.load(), 1);
+    EXPECT_EQ(presentation.fullscreen_request.load(), -1);
+    EXPECT_EQ(presentation.saved_window_id, NORMAL_WINDOW);
+    EXPECT_EQ(presentation.fullscreen_kind, 0) << "only the desktop fall-back records the kind";
     on_reshape(640, 480);  // the game-mode window reports its size
     EXPECT_EQ(present(), (Calls{"draw pixels 640x480 on 640x480", "swap"}));
 
-    fullscreen_request.store(0);
+    presentation.fullscreen_request.store(0);
     EXPECT_EQ(present(), (Calls{"leave game mode to 1", "register callbacks"}));
-    EXPECT_EQ(fullscreen_state.load(), 0);
-    EXPECT_EQ(fullscreen_request.load(), -1);
+    EXPECT_EQ(presentation.fullscreen_state.load(), 0);
+    EXPECT_EQ(presentation.fullscreen_request.load(), -1);
 }
 
 TEST_F(Presentation, FullScreenFallsBackToTheDesktopResolutionWithBarsWhenKeepingTheAspect) {
     shown_in_window(480);
     possible_modes = {"1920x1080:32"};
-    fullscreen_request.store(2);
+    presentation.fullscreen_request.store(2);
     EXPECT_EQ(present(), (Calls{"possible? 640x480:32", "possible? 1920x1080:32", "enter game mode",
                                 "register callbacks"}));
-    EXPECT_EQ(fullscreen_state.load(), 2);
-    EXPECT_EQ(fullscreen_kind, 2);
-    EXPECT_EQ(target_width, 1920);
-    EXPECT_EQ(target_height, 1080);
+    EXPECT_EQ(presentation.fullscreen_state.load(), 2);
+    EXPECT_EQ(presentation.fullscreen_kind, 2);
+    EXPECT_EQ(presentation.target_width, 1920);
+    EXPECT_EQ(presentation.target_height, 1080);
     on_reshape(1920, 1080);
     EXPECT_EQ(present(), (Calls{"draw texture 640x480 on 1920x1080", "swap"}));
-    EXPECT_EQ(bar_kind, 1);
+    EXPECT_EQ(presentation.bar_kind, BARS_LEFT_RIGHT);
     EXPECT_EQ(last_plan.placement.x0, 240);
     EXPECT_EQ(last_plan.placement.x1, 1680);
-    EXPECT_EQ(mouse_offset_x, -240);
-    EXPECT_EQ(mouse_scale_x, 640.0f / 1440.0f);
+    EXPECT_EQ(presentation.mouse_offset_x, -240);
+    EXPECT_EQ(presentation.mouse_scale_x, 640.0f / 1440.0f);
     EXPECT_FALSE(last_plan.smooth);
 }
 
 TEST_F(Presentation, StretchedFullScreenAtTheDesktopResolutionCoversTheWholeScreen) {
     shown_in_window(480);
     possible_modes = {"1920x1080:32"};
-    fullscreen_smooth.store(1);
-    fullscreen_request.store(1);
+    presentation.fullscreen_smooth.store(1);
+    presentation.fullscreen_request.store(1);
     present();
     on_reshape(1920, 1080);
     EXPECT_EQ(present(), (Calls{"draw texture 640x480 on 1920x1080", "swap"}));
-    EXPECT_EQ(bar_kind, 0);
+    EXPECT_EQ(presentation.bar_kind, BARS_NONE);
     EXPECT_TRUE(last_plan.smooth);
-    EXPECT_EQ(mouse_offset_x, 0);
-    EXPECT_EQ(mouse_scale_x, 640.0f / 1920.0f);
-    EXPECT_EQ(mouse_scale_y, 480.0f / 1080.0f);
-    EXPECT_EQ(mouse_max_x, 1919);
-    EXPECT_EQ(mouse_max_y, 1079);
+    EXPECT_EQ(presentation.mouse_offset_x, 0);
+    EXPECT_EQ(presentation.mouse_scale_x, 640.0f / 1920.0f);
+    EXPECT_EQ(presentation.mouse_scale_y, 480.0f / 1080.0f);
+    EXPECT_EQ(presentation.mouse_max_x, 1919);
+    EXPECT_EQ(presentation.mouse_max_y, 1079);
 }
 
 TEST_F(Presentation, AFullScreenModeTheDisplayCannotTakeLeavesTheWindowAsItWas) {
     shown_in_window(480);
-    fullscreen_request.store(2);
+    presentation.fullscreen_request.store(2);
     EXPECT_EQ(present(), (Calls{"possible? 640x480:32", "possible? 1920x1080:32",
                                 "draw pixels 640x480 on 640x480", "swap"}));
-    EXPECT_EQ(fullscreen_state.load(), 0);
-    EXPECT_EQ(fullscreen_request.load(), -1);
+    EXPECT_EQ(presentation.fullscreen_state.load(), 0);
+    EXPECT_EQ(presentation.fullscreen_request.load(), -1);
 }
 
 TEST_F(Presentation, NoFullScreenSwitchWhileAReshapeIsPending) {
     publish(640, 400);
     EXPECT_EQ(present(), (Calls{"reshape 640x400", "redisplay"}));
     possible_modes = {"640x400:32"};
-    fullscreen_request.store(1);
+    presentation.fullscreen_request.store(1);
     EXPECT_EQ(present(), (Calls{"draw pixels 640x400 on 1024x552", "swap"}))
         << "the request waits; the frame is drawn in the window as it is";
-    EXPECT_EQ(fullscreen_request.load(), 1);
+    EXPECT_EQ(presentation.fullscreen_request.load(), 1);
     on_reshape(640, 400);
     EXPECT_EQ(present(), (Calls{"possible? 640x400:32", "enter game mode", "register callbacks"}));
 }
@@ -335,7 +335,7 @@ TEST(WindowPlacement, BarsKeepTheFrameAspectOnAnotherScreenShape) {
         int32_t frame_w, frame_h, target_w, target_h;
         FramePlacement expected;
     };
-    auto bars = [](int32_t kind, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t ox,
+    auto bars = [](BarKind kind, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t ox,
                    int32_t oy, float sx, float sy, int32_t mx, int32_t my) {
         FramePlacement p;
         p.bar_kind = kind;
@@ -348,14 +348,15 @@ TEST(WindowPlacement, BarsKeepTheFrameAspectOnAnotherScreenShape) {
     const Case cases[] = {
         // The desktop fall-back: a 1440 x 1080 picture with 240-pixel bars left and right.
         {640, 480, 1920, 1080,
-         bars(1, 240, 0, 1680, 1080, -240, 0, 640.0f / 1440.0f, 480.0f / 1080.0f, 1439, 1079)},
+         bars(BARS_LEFT_RIGHT, 240, 0, 1680, 1080, -240, 0, 640.0f / 1440.0f, 480.0f / 1080.0f,
+              1439, 1079)},
         // The frame's own size: one to one, no bars.
-        {640, 480, 640, 480, bars(0, 0, 0, 0, 0, 0, 0, 1.0f, 1.0f, 639, 479)},
+        {640, 480, 640, 480, bars(BARS_NONE, 0, 0, 0, 0, 0, 0, 1.0f, 1.0f, 639, 479)},
         // The same aspect on a larger screen: stretched, no bars.
-        {640, 480, 1280, 960, bars(0, 0, 0, 0, 0, 0, 0, 0.5f, 0.5f, 1279, 959)},
+        {640, 480, 1280, 960, bars(BARS_NONE, 0, 0, 0, 0, 0, 0, 0.5f, 0.5f, 1279, 959)},
         // A frame wider than the screen: bars above and below.
         {640, 320, 1280, 1024,
-         bars(2, 0, 192, 1280, 832, 0, -192, 0.5f, 320.0f / 640.0f, 1279, 639)},
+         bars(BARS_TOP_BOTTOM, 0, 192, 1280, 832, 0, -192, 0.5f, 320.0f / 640.0f, 1279, 639)},
     };
     for (const Case& c : cases) {
         const FramePlacement p =
@@ -364,7 +365,7 @@ TEST(WindowPlacement, BarsKeepTheFrameAspectOnAnotherScreenShape) {
         const std::string context =
             size_text(c.frame_w, c.frame_h) + " on " + size_text(c.target_w, c.target_h);
         EXPECT_EQ(p.bar_kind, e.bar_kind) << context;
-        if (e.bar_kind != 0) {
+        if (e.bar_kind != BARS_NONE) {
             EXPECT_EQ(p.x0, e.x0) << context;
             EXPECT_EQ(p.y0, e.y0) << context;
             EXPECT_EQ(p.x1, e.x1) << context;
@@ -383,15 +384,15 @@ TEST(WindowReshape, RecordsTheSizeAndForcesTheNextDraw) {
     presentation_state_reset();
     on_reshape(800, 600);
     on_reshape(640, 480);
-    EXPECT_EQ(window_width, 640);
-    EXPECT_EQ(window_height, 480);
-    EXPECT_EQ(previous_window_width, 800);
-    EXPECT_EQ(previous_window_height, 600);
-    EXPECT_EQ(resize_event.load(), -1);
-    EXPECT_EQ(resize_event_width.load(), 640);
-    EXPECT_EQ(resize_event_height.load(), 480);
-    EXPECT_EQ(reshape_pending, 0);
-    EXPECT_EQ(force_redraw, REDRAWS_AFTER_RESHAPE);
+    EXPECT_EQ(presentation.window_width, 640);
+    EXPECT_EQ(presentation.window_height, 480);
+    EXPECT_EQ(presentation.previous_window_width, 800);
+    EXPECT_EQ(presentation.previous_window_height, 600);
+    EXPECT_EQ(presentation.resize_event.load(), -1);
+    EXPECT_EQ(presentation.resize_event_width.load(), 640);
+    EXPECT_EQ(presentation.resize_event_height.load(), 480);
+    EXPECT_EQ(presentation.reshape_pending, 0);
+    EXPECT_EQ(presentation.force_redraw, REDRAWS_AFTER_RESHAPE);
     presentation_state_reset();
 }
 
@@ -416,18 +417,18 @@ TEST_F(WindowStatements, AResizeIsReportedOnceAndOnlyWhileTheSizeIsUnlocked) {
     on_reshape(800, 600);
     EXPECT_EQ(resize_happened(), 0) << "locked at start";
     set_resize_mode(1, 0);
-    EXPECT_EQ(resize_locked.load(), 0);
+    EXPECT_EQ(presentation.resize_locked.load(), 0);
     EXPECT_EQ(resize_happened(), -1);
     EXPECT_EQ(resized_width(), 800);
     EXPECT_EQ(resized_height(), 600);
     EXPECT_EQ(resize_happened(), 0) << "once per reshape";
     on_reshape(640, 480);
     set_resize_mode(2, 0);
-    EXPECT_EQ(resize_locked.load(), 1);
+    EXPECT_EQ(presentation.resize_locked.load(), 1);
     EXPECT_EQ(resize_happened(), 0);
     set_resize_mode(3, 2);
-    EXPECT_EQ(resize_locked.load(), 1) << "other types leave the lock alone";
-    EXPECT_EQ(resize_mode.load(), 2);
+    EXPECT_EQ(presentation.resize_locked.load(), 1) << "other types leave the lock alone";
+    EXPECT_EQ(presentation.resize_mode.load(), 2);
 }
 
 TEST_F(WindowStatements, FullScreenModesBecomeRequestsAfterOneFrame) {
@@ -437,13 +438,13 @@ TEST_F(WindowStatements, FullScreenModesBecomeRequestsAfterOneFrame) {
     const Case cases[] = {{0, 0, 1, 0}, {1, 0, 0, 0}, {2, 1, 1, 1}, {3, 3, 2, 1}};
     auto_display.store(0);
     for (const Case& c : cases) {
-        fullscreen_request.store(-1);
+        presentation.fullscreen_request.store(-1);
         set_fullscreen(c.mode, c.flags);
-        EXPECT_EQ(fullscreen_request.load(), c.request) << "mode " << c.mode;
-        EXPECT_EQ(fullscreen_smooth.load(), c.smooth) << "mode " << c.mode;
+        EXPECT_EQ(presentation.fullscreen_request.load(), c.request) << "mode " << c.mode;
+        EXPECT_EQ(presentation.fullscreen_smooth.load(), c.smooth) << "mode " << c.mode;
         EXPECT_EQ(take_error(), 0);
     }
-    fullscreen_state.store(2);
+    presentation.fullscreen_state.store(2);
     EXPECT_EQ(get_fullscreen(), 2);
 }
 
@@ -451,7 +452,7 @@ TEST_F(WindowStatements, AFullScreenModeOutsideZeroToThreeIsAnIllegalFunctionCal
     for (const int32_t mode : {-1, 4}) {
         set_fullscreen(mode, 0);
         EXPECT_EQ(take_error(), 5) << "mode " << mode;
-        EXPECT_EQ(fullscreen_request.load(), -1);
+        EXPECT_EQ(presentation.fullscreen_request.load(), -1);
     }
 }
 

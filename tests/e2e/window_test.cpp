@@ -118,7 +118,7 @@ std::string run_command(int n, const std::string& command, uint32_t mark) {
         words >> mode;
         set_fullscreen(mode, 0);
         const int64_t deadline = now_ms() + WAIT_MS;
-        while (fullscreen_request.load() != -1 && now_ms() < deadline)
+        while (presentation.fullscreen_request.load() != -1 && now_ms() < deadline)
             platform_sleep_ms(1);
         return "state " + std::to_string(get_fullscreen());
     } else if (verb == "suspend") {
@@ -159,7 +159,7 @@ SCENARIO(window_program) {
 void full_screen_program(int32_t /*argument*/) {
     set_fullscreen(3, 0);
     set_fullscreen(0, 0);
-    while (fullscreen_request.load() != -1)
+    while (presentation.fullscreen_request.load() != -1)
         platform_sleep_ms(1);
     scenario_say("full screen state " + std::to_string(get_fullscreen()));
     platform_exit(0);
