@@ -63,7 +63,7 @@ BENCHMARK(screen_mode_12_from_mode_0);
 void mode_12_ready() {
     screen_ready();
     set_screen_mode(12, 0, 0, 0, 0, SCREEN_MODE_GIVEN);
-    set_color(7, 0, 0, COLOR_FOREGROUND_GIVEN | COLOR_BACKGROUND_GIVEN);
+    set_color(7, 0, 0, COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN);
 }
 
 // One line of 80 characters through the game's pattern for a string item: the fit check,

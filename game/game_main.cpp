@@ -41,7 +41,7 @@ constexpr std::string_view COMPASS_LEFT_BAR = "*--------------------------------
 constexpr std::string_view COMPASS_RIGHT_BAR = " *------------------------------------*";
 static_assert(COMPASS_LEFT_BAR.size() == 36 && COMPASS_RIGHT_BAR.size() == 39);
 
-constexpr int32_t FOREGROUND_AND_BACKGROUND = COLOR_FOREGROUND_GIVEN | COLOR_BACKGROUND_GIVEN;
+constexpr int32_t FOREGROUND_AND_BACKGROUND = COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN;
 
 // Makes the main routine's variables at its first entry: its scope's lock record, the
 // numbers at 0, exits with its own lock record and nine empty strings, an empty command.

@@ -38,7 +38,7 @@ bool run_one(Record& record, int32_t& guard) {
 // One pass over the device records; true when a handler ran (the pass then restarts).
 bool dispatch_one_device_event() {
     int32_t active = 0;
-    for (int32_t device = 0; device < DEVICE_TABLE_SIZE && active < MAX_EVENT_DEVICES; ++device) {
+    for (int32_t device = 0; device < DEVICE_TABLE_COUNT && active < MAX_EVENT_DEVICES; ++device) {
         if (device_mode[device].load(std::memory_order_acquire) != 1) continue;
         DeviceEventRecord* records =
             &device_event_records[active * DEVICE_EVENT_RECORDS_PER_DEVICE];

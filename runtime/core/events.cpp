@@ -10,7 +10,7 @@
 std::atomic<int32_t> sleep_wake{0};
 KeyEventSlot key_event_slots[KEY_EVENT_SLOTS];
 DeviceEventRecord device_event_records[DEVICE_EVENT_RECORDS];
-std::atomic<int32_t> device_mode[DEVICE_TABLE_SIZE];
+std::atomic<int32_t> device_mode[DEVICE_TABLE_COUNT];
 
 void signal_sleep_wake() {
     sleep_wake.store(1, std::memory_order_release);

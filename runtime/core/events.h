@@ -123,8 +123,8 @@ inline constexpr int32_t MAX_EVENT_DEVICES = DEVICE_EVENT_RECORDS / DEVICE_EVENT
 extern DeviceEventRecord device_event_records[DEVICE_EVENT_RECORDS];
 
 // The mode word of each input device, in table order; devices in mode 1 deliver events.
-inline constexpr int32_t DEVICE_TABLE_SIZE = 1024;
-extern std::atomic<int32_t> device_mode[DEVICE_TABLE_SIZE];
+inline constexpr int32_t DEVICE_TABLE_COUNT = 1024;
+extern std::atomic<int32_t> device_mode[DEVICE_TABLE_COUNT];
 
 // Clears the device tables.
 void device_tables_init();

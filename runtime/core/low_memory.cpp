@@ -3,7 +3,7 @@
 
 #include "runtime/core/memory.h"
 
-uint8_t low_memory[LOW_MEMORY_SIZE];
+uint8_t low_memory[LOW_MEMORY_BYTES];
 DataSegment data_segment;
 
 namespace {
@@ -16,6 +16,6 @@ constexpr uint32_t DATA_SEGMENT_RESERVED_TOP = 8;
 void low_memory_init() {
     std::memset(low_memory, 0, sizeof(low_memory));
     data_segment.base = low_memory + DATA_SEGMENT_LINEAR;
-    data_segment.record_top = DATA_SEGMENT_SIZE - DATA_SEGMENT_RESERVED_TOP;
+    data_segment.record_top = DATA_SEGMENT_BYTES - DATA_SEGMENT_RESERVED_TOP;
     std::memset(data_segment.base + data_segment.record_top, 0, DATA_SEGMENT_RESERVED_TOP);
 }

@@ -20,12 +20,12 @@
 //   A0000h-        video memory of the pixel modes kept in emulated memory
 //   B8000h-C7FFFh  video memory of the text pages
 // ---------------------------------------------------------------------------------------
-inline constexpr size_t LOW_MEMORY_SIZE = 0x10FFF3;
+inline constexpr size_t LOW_MEMORY_BYTES = 0x10FFF3;
 inline constexpr uint32_t BIOS_TICK_COUNT = 0x46C;
 inline constexpr uint32_t DATA_SEGMENT_LINEAR = 0x500;
-inline constexpr uint32_t DATA_SEGMENT_SIZE = 0x10000;
+inline constexpr uint32_t DATA_SEGMENT_BYTES = 0x10000;
 
-extern uint8_t low_memory[LOW_MEMORY_SIZE];
+extern uint8_t low_memory[LOW_MEMORY_BYTES];
 
 // The linear address of segment:offset.
 inline constexpr uint32_t linear_address(uint16_t segment, uint16_t offset) {
@@ -47,8 +47,8 @@ void low_memory_init();
 
 // The data segment where conventional strings and their length/offset records live.
 struct DataSegment {
-    uint8_t* base = nullptr;                  // LowMemory + 500h
-    uint32_t record_top = DATA_SEGMENT_SIZE;  // records are taken downwards from here
+    uint8_t* base = nullptr;                   // LowMemory + 500h
+    uint32_t record_top = DATA_SEGMENT_BYTES;  // records are taken downwards from here
 };
 
 extern DataSegment data_segment;

@@ -156,9 +156,9 @@ constexpr uint32_t VGA_FORM_UNUSED_BITS = 0xFFC0C0C0;
 // No mode shows a border colour: text mode accepts one and ignores it, the others refuse it.
 void set_color(uint32_t foreground, uint32_t background, uint32_t /*border*/, int32_t presence) {
     if (error_pending() || write_page.image == nullptr) return;
-    const bool foreground_given = (presence & COLOR_FOREGROUND_GIVEN) != 0;
-    const bool background_given = (presence & COLOR_BACKGROUND_GIVEN) != 0;
-    const bool border_given = (presence & COLOR_BORDER_GIVEN) != 0;
+    const bool foreground_given = (presence & COLOUR_FOREGROUND_GIVEN) != 0;
+    const bool background_given = (presence & COLOUR_BACKGROUND_GIVEN) != 0;
+    const bool border_given = (presence & COLOUR_BORDER_GIVEN) != 0;
     if (!foreground_given && !background_given && !border_given) return;
     ImageRecord& page = *write_page.image;
     const ColourRule* rule = colour_rule(page.compat_mode);

@@ -11,9 +11,9 @@
 #include "runtime/core/arguments.h"
 
 // set_color presence bits.
-inline constexpr int32_t COLOR_FOREGROUND_GIVEN = 1;
-inline constexpr int32_t COLOR_BACKGROUND_GIVEN = 2;
-inline constexpr int32_t COLOR_BORDER_GIVEN = 4;
+inline constexpr int32_t COLOUR_FOREGROUND_GIVEN = 1;
+inline constexpr int32_t COLOUR_BACKGROUND_GIVEN = 2;
+inline constexpr int32_t COLOUR_BORDER_GIVEN = 4;
 
 // clear_screen presence bits.
 inline constexpr int32_t CLEAR_REGION_GIVEN = 1;

@@ -44,8 +44,8 @@ void descriptor_block_add() {
     store.blocks = static_cast<StrDesc**>(string_heap_resize(
         store.blocks, store.block_count + 1, sizeof(StrDesc*), FREE_STACK_CANNOT_GROW));
     auto* block = static_cast<StrDesc*>(string_heap_resize(
-        nullptr, DESCRIPTOR_BLOCK_SIZE, sizeof(StrDesc), FREE_STACK_CANNOT_GROW));
-    std::memset(static_cast<void*>(block), 0, DESCRIPTOR_BLOCK_SIZE * sizeof(StrDesc));
+        nullptr, DESCRIPTOR_BLOCK_COUNT, sizeof(StrDesc), FREE_STACK_CANNOT_GROW));
+    std::memset(static_cast<void*>(block), 0, DESCRIPTOR_BLOCK_COUNT * sizeof(StrDesc));
     store.blocks[store.block_count++] = block;
     store.next_free = 0;
 }
@@ -114,8 +114,8 @@ void string_tables_init() {
 
     std::free(main_pool.base);
     main_pool.base = static_cast<uint8_t*>(
-        string_heap_resize(nullptr, MAIN_POOL_FIRST_SIZE, 1, MAIN_POOL_CANNOT_GROW));
-    main_pool.size = MAIN_POOL_FIRST_SIZE;
+        string_heap_resize(nullptr, MAIN_POOL_FIRST_BYTES, 1, MAIN_POOL_CANNOT_GROW));
+    main_pool.size = MAIN_POOL_FIRST_BYTES;
     main_pool.used = 0;
     conventional_used = CONVENTIONAL_FIRST_OFFSET;
 
@@ -129,7 +129,7 @@ StrDesc* descriptor_take() {
     if (store.free_count != 0) {
         d = store.free_stack[--store.free_count];
     } else {
-        if (store.next_free == DESCRIPTOR_BLOCK_SIZE) descriptor_block_add();
+        if (store.next_free == DESCRIPTOR_BLOCK_COUNT) descriptor_block_add();
         d = &store.blocks[store.block_count - 1][store.next_free++];
     }
     *d = StrDesc{};
@@ -156,7 +156,7 @@ bool descriptor_released(const StrDesc* d) {
 
 uint32_t descriptors_in_use() {
     const uint64_t handed_out =
-        static_cast<uint64_t>(store.block_count - 1) * DESCRIPTOR_BLOCK_SIZE + store.next_free;
+        static_cast<uint64_t>(store.block_count - 1) * DESCRIPTOR_BLOCK_COUNT + store.next_free;
     return static_cast<uint32_t>(handed_out - store.free_count);
 }
 

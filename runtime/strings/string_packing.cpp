@@ -19,8 +19,8 @@ static_assert(LDBL_MANT_DIG == 64, "the 32-byte float holds the 80-bit extended 
 
 namespace {
 
-constexpr int32_t EXTENDED_STRING_SIZE = 32;
-constexpr int32_t EXTENDED_SIZE = 10;  // the bytes of an 80-bit value
+constexpr int32_t EXTENDED_STRING_BYTES = 32;
+constexpr int32_t EXTENDED_BYTES = 10;  // the bytes of an 80-bit value
 constexpr int MBF_EXPONENT_BIAS = 129;
 
 uint64_t read_little_endian(const uint8_t* bytes, int32_t count) {
@@ -132,8 +132,8 @@ StrDesc* pack_float64(double value) {
 }
 
 StrDesc* pack_float80(long double value) {
-    StrDesc* s = string_filled(EXTENDED_STRING_SIZE, 0);
-    std::memcpy(s->text, &value, EXTENDED_SIZE);
+    StrDesc* s = string_filled(EXTENDED_STRING_BYTES, 0);
+    std::memcpy(s->text, &value, EXTENDED_BYTES);
     return s;
 }
 
@@ -173,9 +173,9 @@ double unpack_float64(const StrDesc* s) {
 }
 
 long double unpack_float80(const StrDesc* s) {
-    if (!long_enough(s, EXTENDED_STRING_SIZE)) return 0;
+    if (!long_enough(s, EXTENDED_STRING_BYTES)) return 0;
     long double value = 0;
-    std::memcpy(&value, s->text, EXTENDED_SIZE);
+    std::memcpy(&value, s->text, EXTENDED_BYTES);
     return value;
 }
 

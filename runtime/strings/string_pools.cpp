@@ -24,10 +24,10 @@ uint32_t data_segment_offset(const uint8_t* text) {
 }
 
 void record_take(StrDesc* s, ErrorCode on_overlap) {
-    if (data_segment.record_top < conventional_used + STRING_RECORD_SIZE) {
+    if (data_segment.record_top < conventional_used + STRING_RECORD_BYTES) {
         critical_error(on_overlap);
     }
-    data_segment.record_top -= STRING_RECORD_SIZE;
+    data_segment.record_top -= STRING_RECORD_BYTES;
     s->record = reinterpret_cast<uint16_t*>(data_segment.base + data_segment.record_top);
     s->record_offset = static_cast<uint16_t>(data_segment.record_top);
     record_write(s);
@@ -68,7 +68,7 @@ StrDesc* string_new(uint32_t length, Temporary temporary) {
 }
 
 StrDesc* string_new_conventional(uint32_t length, Temporary temporary) {
-    if (length > DATA_SEGMENT_SIZE) critical_error(DATA_SEGMENT_FULL);
+    if (length > DATA_SEGMENT_BYTES) critical_error(DATA_SEGMENT_FULL);
     if (conventional_used + length > data_segment.record_top) compact_conventional_pool(length);
 
     StrDesc* s = descriptor_take();
@@ -109,7 +109,7 @@ StrDesc* string_new_fixed(uint8_t* address, int32_t length, Temporary temporary)
     if (temporary) {
         temporary_push(s);
     } else if (address_of(address) > address_of(data_segment.base) &&
-               address_of(address) < address_of(data_segment.base) + DATA_SEGMENT_SIZE) {
+               address_of(address) < address_of(data_segment.base) + DATA_SEGMENT_BYTES) {
         record_take(s, FIXED_RECORD_OVERLAPS_TEXT);
     }
     return s;

@@ -50,14 +50,15 @@ enum Temporary : bool { NOT_TEMPORARY = false, TEMPORARY = true };
 // ---------------------------------------------------------------------------------------
 // Sizes and state
 // ---------------------------------------------------------------------------------------
-inline constexpr uint32_t DESCRIPTOR_BLOCK_SIZE = 65536;
+// Descriptors in one block.
+inline constexpr uint32_t DESCRIPTOR_BLOCK_COUNT = 65536;
 inline constexpr uint32_t DESCRIPTOR_FREE_STACK_FIRST_CAPACITY = 65536;
 inline constexpr uint32_t STRING_LIST_FIRST_CAPACITY = 65535;
-inline constexpr size_t MAIN_POOL_FIRST_SIZE = 1048576;
+inline constexpr size_t MAIN_POOL_FIRST_BYTES = 1048576;
 inline constexpr uint32_t MAIN_POOL_SLACK = 32;
 // Offsets 0 to 255 of the data segment never hold string text.
 inline constexpr uint32_t CONVENTIONAL_FIRST_OFFSET = 256;
-inline constexpr uint32_t STRING_RECORD_SIZE = 4;
+inline constexpr uint32_t STRING_RECORD_BYTES = 4;
 // The longest string a descriptor can count, slack included in the pool.
 inline constexpr uint32_t STRING_MAX_LENGTH = 0x7FFFFFFF - MAIN_POOL_SLACK;
 

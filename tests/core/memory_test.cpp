@@ -102,9 +102,9 @@ TEST_F(Memory, AMemoryOwningRecordFreesItsMemoryWhenReleased) {
 }
 
 TEST_F(Memory, LowMemoryAddressesAndTheDataSegment) {
-    EXPECT_EQ(LOW_MEMORY_SIZE, 1114099u);
+    EXPECT_EQ(LOW_MEMORY_BYTES, 1114099u);
     EXPECT_EQ(linear_address(0xFFFF, 0xFFFF), 0x10FFEFu);
-    EXPECT_EQ(linear_address(0xFFFF, 0xFFFF) + 4, LOW_MEMORY_SIZE) << "a 32-bit access fits";
+    EXPECT_EQ(linear_address(0xFFFF, 0xFFFF) + 4, LOW_MEMORY_BYTES) << "a 32-bit access fits";
     EXPECT_EQ(linear_address(0x0050, 0), 1280u);
     EXPECT_EQ(data_segment.base, low_memory + 1280);
     low_memory_init();

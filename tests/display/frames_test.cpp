@@ -153,7 +153,7 @@ TEST_F(Composer, UnchangedTextPagePublishesNothing) {
 // Each step changes a few cells, composes, and lets the presentation move on, so that the
 // frames are built on recycled buffers the way they are in a running program.
 TEST_F(Composer, IncrementalFramesRedrawOnlyChangedCellsAndMatchFullRedraw) {
-    set_color(14, 1, 0, COLOR_FOREGROUND_GIVEN | COLOR_BACKGROUND_GIVEN);
+    set_color(14, 1, 0, COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN);
     for (int32_t row = 1; row <= 24; ++row) {
         locate(row, 1, 0, 0, 0, LOCATE_ROW_GIVEN | LOCATE_COLUMN_GIVEN);
         print("The quick brown fox jumps over the lazy dog 0123456789");

@@ -17,11 +17,11 @@ constexpr int XWD_TIMEOUT_MS = 20000;
 constexpr uint32_t XWD_FILE_VERSION = 7;
 constexpr uint32_t Z_PIXMAP = 2;
 constexpr size_t XWD_HEADER_FIELDS = 25;
-constexpr size_t XWD_COLOUR_SIZE = 12;
+constexpr size_t XWD_COLOUR_BYTES = 12;
 
 // The header is 25 big-endian 32-bit fields; these are the ones a TrueColor dump needs.
 enum XwdField : size_t {
-    FIELD_HEADER_SIZE = 0,
+    FIELD_HEADER_BYTES = 0,
     FIELD_FILE_VERSION = 1,
     FIELD_PIXMAP_FORMAT = 2,
     FIELD_PIXMAP_WIDTH = 4,
@@ -71,7 +71,7 @@ bool parse_xwd(const std::string& data, Screenshot* shot, std::string* error) {
     const size_t height = field[FIELD_PIXMAP_HEIGHT];
     const size_t line = field[FIELD_BYTES_PER_LINE];
     const size_t step = bits / 8;
-    const size_t start = field[FIELD_HEADER_SIZE] + field[FIELD_COLOUR_COUNT] * XWD_COLOUR_SIZE;
+    const size_t start = field[FIELD_HEADER_BYTES] + field[FIELD_COLOUR_COUNT] * XWD_COLOUR_BYTES;
     if (line < width * step || start + line * height > data.size()) {
         *error = "the dump is shorter than its pixels";
         return false;

@@ -738,7 +738,7 @@ void start_input(Run& run) {
     update_keyboard_status();
     for (const int32_t code : WINDOW_CODES)
         note_typed(run, code);
-    memory_at_start.assign(low_memory, low_memory + LOW_MEMORY_SIZE);
+    memory_at_start.assign(low_memory, low_memory + LOW_MEMORY_BYTES);
 }
 
 void finish_input(Run& run) {
@@ -751,7 +751,7 @@ void finish_input(Run& run) {
         key_event_slots[slot].soft_key_text = nullptr;
         if (run.soft_texts[slot] != nullptr) string_free(run.soft_texts[slot]);
     }
-    check_memory("the input", LOW_MEMORY_SIZE);
+    check_memory("the input", LOW_MEMORY_BYTES);
     settle_flags(run);
     suspended = 0;
     program_handles_close = 0;

@@ -194,16 +194,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t page_bytes = static_cast<size_t>(p.width) * p.height * p.bytes_per_pixel;
     const int64_t page_offset = p.pixels - low_memory;
     const bool in_video_memory =
-        page_offset >= 0 && page_offset < static_cast<int64_t>(LOW_MEMORY_SIZE);
+        page_offset >= 0 && page_offset < static_cast<int64_t>(LOW_MEMORY_BYTES);
     std::vector<uint8_t> before;
-    if (in_video_memory) before.assign(low_memory, low_memory + LOW_MEMORY_SIZE);
+    if (in_video_memory) before.assign(low_memory, low_memory + LOW_MEMORY_BYTES);
 
     for (int operations = 0; !in.exhausted() && operations < 256; ++operations)
         run_operation(in);
 
     if (in_video_memory) {
         std::memcpy(before.data() + page_offset, low_memory + page_offset, page_bytes);
-        if (std::memcmp(before.data(), low_memory, LOW_MEMORY_SIZE) != 0) {
+        if (std::memcmp(before.data(), low_memory, LOW_MEMORY_BYTES) != 0) {
             const auto [a, b] = std::mismatch(before.begin(), before.end(), low_memory);
             report("emulated memory changed at " + std::to_string(a - before.begin()) +
                    " outside the page at " + std::to_string(page_offset));

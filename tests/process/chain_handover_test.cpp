@@ -363,8 +363,8 @@ TEST_F(ChainHandover, PageRecordsRestoreThePixelsAndSettingsOfEverySenderPage) {
             set_dest(n);
             const bool text = page(n).text_mode != 0;
             set_color(text ? 14 + n : 3, text ? 1 : 2, 0,
-                      COLOR_FOREGROUND_GIVEN |
-                          (page(n).bytes_per_pixel == 4 ? 0 : COLOR_BACKGROUND_GIVEN));
+                      COLOUR_FOREGROUND_GIVEN |
+                          (page(n).bytes_per_pixel == 4 ? 0 : COLOUR_BACKGROUND_GIVEN));
             set_text_window(2, 9 + n, GIVEN);
             locate(4 + n, 6, 1, 3, 7, 31);
             ImageRecord& p = page(n);

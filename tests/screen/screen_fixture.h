@@ -37,7 +37,7 @@ protected:
     // Where an image's buffer lies in LowMemory, or -1 when it is elsewhere.
     static int64_t video_address(const ImageRecord& im) {
         const int64_t offset = im.pixels - low_memory;
-        return offset >= 0 && offset < static_cast<int64_t>(LOW_MEMORY_SIZE) ? offset : -1;
+        return offset >= 0 && offset < static_cast<int64_t>(LOW_MEMORY_BYTES) ? offset : -1;
     }
     static void screen(int32_t mode) { set_screen_mode(mode, 0, 0, 0, 0, SCREEN_MODE_GIVEN); }
     // The cell at row, column (from 1) of a text page: character low, attribute high.

@@ -243,7 +243,7 @@ TEST_F(TextOutput, PrintZonesStartEveryFourteenColumns) {
 
 TEST_F(TextOutput, CellsTakeTheForegroundBlinkAndBackground) {
     screen(0);
-    set_color(23, 1, 0, COLOR_FOREGROUND_GIVEN | COLOR_BACKGROUND_GIVEN);
+    set_color(23, 1, 0, COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN);
     at(1, 1);
     print("A");
     EXPECT_EQ(cell_at(out(), 1, 1), 0x9741);
@@ -257,7 +257,7 @@ TEST_F(TextOutput, TextPageScrollFillsWithTheCurrentColours) {
         at(r, 1);
         print("row " + std::to_string(r));
     }
-    set_color(23, 1, 0, COLOR_FOREGROUND_GIVEN | COLOR_BACKGROUND_GIVEN);
+    set_color(23, 1, 0, COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN);
     at(24, 1);
     print("", WITH_LINE_END);
     EXPECT_EQ(cursor(), (Cursor{24, 1, 0}));
@@ -279,7 +279,7 @@ TEST_F(TextOutput, PixelPageScrollMovesTheWindowAndLeavesTheLastRow) {
     ImageRecord& p = out();
     for (int32_t y = 0; y < 480; ++y)
         std::memset(p.pixels + y * 640, y / 16 + 1, 640);  // text row r holds colour r
-    set_color(7, 4, 0, COLOR_FOREGROUND_GIVEN | COLOR_BACKGROUND_GIVEN);
+    set_color(7, 4, 0, COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN);
     at(29, 1);
     print("", WITH_LINE_END);
     EXPECT_EQ(cursor(), (Cursor{29, 1, 0}));
@@ -303,7 +303,7 @@ TEST_F(TextOutput, PrintModesChooseWhichPixelsAGlyphPaints) {
         screen(12);
         ImageRecord& p = out();
         std::memset(p.pixels, 5, 640 * 480);
-        set_color(9, 2, 0, COLOR_FOREGROUND_GIVEN | COLOR_BACKGROUND_GIVEN);
+        set_color(9, 2, 0, COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN);
         p.print_mode = c.print_mode;
         at(1, 1);
         draw_char(0xDB);  // the full block: every pixel of the cell is a glyph pixel
@@ -450,7 +450,7 @@ TEST_F(TextOutput, ClosingPromptTakesTheBottomRowOfTheDisplayedPage) {
 // the closing prompt on the bottom row.
 TEST_F(TextOutput, ModeTwelveScreenMatchesItsGolden) {
     screen(12);
-    set_color(7, 0, 0, COLOR_FOREGROUND_GIVEN | COLOR_BACKGROUND_GIVEN);
+    set_color(7, 0, 0, COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN);
     clear_screen(0, 0, 0);
     const auto line = [](const std::string& text) {
         fit_check(text);
@@ -458,9 +458,9 @@ TEST_F(TextOutput, ModeTwelveScreenMatchesItsGolden) {
         print("", WITH_LINE_END);
     };
     line("This line scrolls away.");
-    set_color(14, 1, 0, COLOR_FOREGROUND_GIVEN | COLOR_BACKGROUND_GIVEN);
+    set_color(14, 1, 0, COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN);
     line("Yellow on blue, then the colours go back.");
-    set_color(7, 0, 0, COLOR_FOREGROUND_GIVEN | COLOR_BACKGROUND_GIVEN);
+    set_color(7, 0, 0, COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN);
     line(std::string(78, '=') + " wrapped at the edge");
     print("a\tb\tc\td\te");
     print("", WITH_LINE_END);
@@ -477,7 +477,7 @@ TEST_F(TextOutput, ModeTwelveScreenMatchesItsGolden) {
     print("end", WITH_LINE_END);
     for (int32_t n = 1; n <= 22; ++n)
         line("filler " + std::to_string(n));
-    set_color(2, 0, 0, COLOR_FOREGROUND_GIVEN | COLOR_BACKGROUND_GIVEN);
+    set_color(2, 0, 0, COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN);
     show_closing_prompt();
     expect_golden(read_page(out()), "screen/data/mode12_text_tour.txt");
 }
@@ -493,7 +493,7 @@ TEST_F(TextOutput, TextWindowOnTheStartUpScreenMatchesItsGolden) {
     set_text_window(5, 10, GIVEN);
     for (int32_t n = 1; n <= 9; ++n) {
         set_color(static_cast<uint32_t>(n % 2 == 0 ? 30 : 7), static_cast<uint32_t>(n % 8), 0,
-                  COLOR_FOREGROUND_GIVEN | COLOR_BACKGROUND_GIVEN);
+                  COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN);
         print("window line " + std::to_string(n), WITH_LINE_END);
     }
     expect_golden(read_page(out()), "screen/data/text_window_scroll.txt");
@@ -505,7 +505,7 @@ TEST_F(TextOutput, DoubledFontsPaintEachGlyphPixelTwice) {
         const ImageHandle handle = create_image(160, 48, 13, GIVEN);
         set_dest(handle);
         set_font(font, handle, GIVEN);
-        set_color(14, 1, 0, COLOR_FOREGROUND_GIVEN | COLOR_BACKGROUND_GIVEN);
+        set_color(14, 1, 0, COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN);
         print("Grave", WITH_LINE_END);
         print("wick");
         const ScreenText text = read_page(image(handle));

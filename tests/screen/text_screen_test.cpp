@@ -14,9 +14,9 @@ using TextWindow = ScreenTest;
 
 namespace {
 
-constexpr int32_t FG = COLOR_FOREGROUND_GIVEN;
-constexpr int32_t BG = COLOR_BACKGROUND_GIVEN;
-constexpr int32_t BORDER = COLOR_BORDER_GIVEN;
+constexpr int32_t FG = COLOUR_FOREGROUND_GIVEN;
+constexpr int32_t BG = COLOUR_BACKGROUND_GIVEN;
+constexpr int32_t BORDER = COLOUR_BORDER_GIVEN;
 constexpr int32_t ROW = LOCATE_ROW_GIVEN;
 constexpr int32_t COLUMN = LOCATE_COLUMN_GIVEN;
 constexpr int32_t VISIBLE = LOCATE_VISIBLE_GIVEN;

@@ -132,9 +132,9 @@ Value StringModelInterpreter::Interpreter::literal_leaf() {
         text = literal.data();
         length = static_cast<int32_t>(literal.size());
     } else {
-        const uint32_t from = pick(LITERAL_BLOCK_SIZE);
+        const uint32_t from = pick(LITERAL_BLOCK_BYTES);
         text = literal_block().data() + from;
-        length = std::min<int32_t>(pick_length(), static_cast<int32_t>(LITERAL_BLOCK_SIZE - from));
+        length = std::min<int32_t>(pick_length(), static_cast<int32_t>(LITERAL_BLOCK_BYTES - from));
     }
     // A negative length counts as empty.
     if (chance(8)) length = -1 - static_cast<int32_t>(pick(5));

@@ -178,11 +178,11 @@ constexpr std::string_view LITERALS[] = {
 constexpr const char* C_STRINGS[] = {nullptr, "", "quoted", "  lead", "trail  ", "UPPER lower"};
 
 // A block of constant bytes that literals of any length up to its size are cut from.
-constexpr size_t LITERAL_BLOCK_SIZE = 8192;
+constexpr size_t LITERAL_BLOCK_BYTES = 8192;
 
-inline const std::array<char, LITERAL_BLOCK_SIZE>& literal_block() {
-    static const std::array<char, LITERAL_BLOCK_SIZE> block = [] {
-        std::array<char, LITERAL_BLOCK_SIZE> bytes{};
+inline const std::array<char, LITERAL_BLOCK_BYTES>& literal_block() {
+    static const std::array<char, LITERAL_BLOCK_BYTES> block = [] {
+        std::array<char, LITERAL_BLOCK_BYTES> bytes{};
         uint32_t state = 12345;
         for (char& c : bytes) {
             state = state * 1103515245u + 12345u;

@@ -141,7 +141,7 @@ void StringModelInterpreter::Interpreter::recreate(size_t n) {
 // temporary one byte too long to fit makes the data segment pack first.
 void StringModelInterpreter::Interpreter::make_record_room() {
     const uint32_t gap = data_segment.record_top - conventional_used;
-    if (gap >= 2 * STRING_RECORD_SIZE) return;
+    if (gap >= 2 * STRING_RECORD_BYTES) return;
     const std::string text(gap + 1, '#');
     note("string_new_conventional(" + std::to_string(text.size()) + ", TEMPORARY) to pack");
     StrDesc* s = string_new_conventional(static_cast<uint32_t>(text.size()), TEMPORARY);
@@ -576,7 +576,7 @@ void StringModelInterpreter::Interpreter::free_variable_statement() {
         return;
     }
     const bool takes_record = v.place == Place::data_segment || v.in_data_segment;
-    if (takes_record && record_bytes_used() + STRING_RECORD_SIZE > RECORD_BYTES_MAX) return;
+    if (takes_record && record_bytes_used() + STRING_RECORD_BYTES > RECORD_BYTES_MAX) return;
     note("string_free(" + v.name + ")");
     string_free(v.desc);
     v.desc = nullptr;

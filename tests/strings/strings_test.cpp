@@ -422,7 +422,7 @@ SCENARIO(string_exhaustion) {
             string_from_literal("t", 1);
     } else if (which == "main_pool") {
         strings_seam_fail_growth(512);
-        string_new(MAIN_POOL_FIRST_SIZE, TEMPORARY);
+        string_new(MAIN_POOL_FIRST_BYTES, TEMPORARY);
     } else if (which == "too_long") {
         string_new(STRING_MAX_LENGTH + 1, TEMPORARY);
     } else if (which == "data_segment") {
