@@ -22,6 +22,7 @@
 #include "runtime/core/checkpoint.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/input/keyboard_buffer.h"
+#include "runtime/input/waits.h"
 #include "runtime/platform/thread.h"
 #include "runtime/process/process.h"
 

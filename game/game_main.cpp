@@ -10,6 +10,7 @@
 #include "game/statements.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/input/keyboard_buffer.h"
+#include "runtime/input/waits.h"
 #include "runtime/process/chain_handover.h"
 #include "runtime/process/process.h"
 #include "runtime/process/routines.h"
@@ -355,7 +356,7 @@ run_command:
         end(102);
         print_line("PRESS ANY KEY...");
         end(103);
-        sleep_seconds(0, false);
+        sleep_seconds(0, OMITTED);
         end(103);
         empty_the_keyboard(mark);
         end(104);

@@ -10,6 +10,7 @@
 #include "runtime/display/frames.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/keyboard_buffer.h"
+#include "runtime/input/waits.h"
 #include "runtime/process/process.h"
 #include "runtime/process/routines.h"
 #include "runtime/screen/images.h"

@@ -1,5 +1,4 @@
-// The BIOS keyboard buffer in LowMemory, the single-key reads, and the program's waits:
-// sleeping for seconds or until a key, a fixed delay, and the frame-rate limiter.
+// The BIOS keyboard buffer in LowMemory and the single-key reads.
 //
 // The buffer is a ring of 16 (character, scan code) entries at 41Eh with head and tail
 // offsets at 41Ah and 41Ch. The key intake (window thread) alone writes entries and the
@@ -36,21 +35,3 @@ StrDesc* read_key();
 // count bytes from the buffer, waiting 1 ms between polls; an extended key gives its zero
 // byte. Negative counts raise 52. Returns early, short, when the exit sequence starts.
 StrDesc* read_keys(int32_t count);
-
-// Sleeps seconds (when given and above 0) or until a key is pressed after the sleep began;
-// runs the checkpoint with line 0 between its short sleeps and ends when the exit starts.
-void sleep_seconds(int32_t seconds, bool given);
-
-// Waits seconds (0 to 2,147,483.647, else error 5); key presses do not end it.
-void delay_seconds(double seconds);
-
-// Paces a loop to rate passes per second (rate above 0 and at most 60 s a pass, else
-// error 5): sleeps out the rest of the current period, or restarts the period when the
-// caller has fallen more than 16 ms behind or the clock went backwards.
-void limit_rate(double rate);
-
-// Milliseconds since the process started.
-int64_t clock_ms();
-
-// Forgets the rate limiter's period, as at start-up (tests).
-void limit_rate_reset();

@@ -9,6 +9,7 @@
 #include "runtime/core/events.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/input/keyboard_buffer.h"
+#include "runtime/input/waits.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/thread.h"
 
@@ -58,12 +59,12 @@ int64_t clock_ms() {
     return platform_clock_ms();
 }
 
-void sleep_seconds(int32_t seconds, bool given) {
+void sleep_seconds(int32_t seconds, Given seconds_given) {
     if (error_pending()) return;
     // Only a key pressed from now on ends the sleep, not one that came before it.
     sleep_wake.store(0, std::memory_order_release);
-    const int64_t start_ms = given ? clock_ms() : 0;
-    const int64_t target_ms = given ? int64_t{seconds} * 1000 : 0;
+    const int64_t start_ms = seconds_given ? clock_ms() : 0;
+    const int64_t target_ms = seconds_given ? int64_t{seconds} * 1000 : 0;
     for (;;) {
         const uint32_t seen = platform_wake_sequence();
         statement_checkpoint(0);

@@ -10,6 +10,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/input/keyboard_buffer.h"
+#include "runtime/input/waits.h"
 #include "runtime/platform/thread.h"
 #include "runtime/process/process.h"
 #include "runtime/strings/strings.h"
@@ -52,7 +53,7 @@ std::atomic<int32_t> sleeps_ended{0};
 void sleeping_program(int32_t /*argument*/) {
     for (int32_t round = 1; round <= 2; ++round) {
         wait_for_step(round);
-        sleep_seconds(0, false);
+        sleep_seconds(0, OMITTED);
         sleeps_ended.store(round);
         statement_end(10);
     }

@@ -20,6 +20,7 @@
 #include "runtime/core/lifecycle.h"
 #include "runtime/core/memory.h"
 #include "runtime/input/keyboard_buffer.h"
+#include "runtime/input/waits.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/thread.h"
 #include "runtime/strings/strings.h"
@@ -356,8 +357,8 @@ TEST_F(Waits, EveryOperationReturnsAtOnceWhileAnErrorIsPending) {
         {"read_key", [] { EXPECT_EQ(bytes_of(read_key()), ""); }},
         {"read_keys", [] { EXPECT_EQ(bytes_of(read_keys(5)), ""); }},
         {"read_keys negative", [] { EXPECT_EQ(bytes_of(read_keys(-1)), ""); }},
-        {"sleep_seconds", [] { sleep_seconds(0, false); }},
-        {"sleep_seconds given", [] { sleep_seconds(100, true); }},
+        {"sleep_seconds", [] { sleep_seconds(0, OMITTED); }},
+        {"sleep_seconds given", [] { sleep_seconds(100, GIVEN); }},
         {"delay_seconds", [] { delay_seconds(1000); }},
         {"delay_seconds out of range", [] { delay_seconds(-1); }},
         {"limit_rate", [] { limit_rate(30); }},
@@ -384,15 +385,15 @@ TEST_F(Waits, EveryOperationReturnsAtOnceWhileAnErrorIsPending) {
 TEST_F(Waits, SleepWithoutTimeEndsOnlyOnAWakeDuringIt) {
     struct Case {
         int32_t seconds;
-        bool given;
+        Given given;
     };
     // clang-format off
     const Case cases[] = {
         // seconds  given
-        {0,         false},
-        {7,         false},
-        {0,         true},
-        {-5,        true},
+        {0,         OMITTED},
+        {7,         OMITTED},
+        {0,         GIVEN},
+        {-5,        GIVEN},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -422,26 +423,26 @@ TEST_F(Waits, SleepEndsOnAKeyPressedOnAnotherThread) {
             platform_sleep_ms(1);
         signal_sleep_wake();
     });
-    sleep_seconds(0, false);
+    sleep_seconds(0, OMITTED);
     window.join();
     EXPECT_EQ(sleep_wake.load(), 1);
 }
 
 TEST_F(Waits, SleepWithTimeEndsWhenTheClockPassesIt) {
     install_script({shift_clock(50'000), shift_clock(40'000), shift_clock(10'000), end_any_wait()});
-    sleep_seconds(100, true);
+    sleep_seconds(100, GIVEN);
     EXPECT_EQ(steps_run(), 3u);
 }
 
 TEST_F(Waits, SleepWithTimeEndsOnAKey) {
     install_script({shift_clock(50'000), [] { signal_sleep_wake(); }, end_any_wait()});
-    sleep_seconds(100, true);
+    sleep_seconds(100, GIVEN);
     EXPECT_EQ(steps_run(), 2u);
 }
 
 TEST_F(Waits, SleepEndsWhenTheClockGoesBackwards) {
     install_script({shift_clock(-1000), end_any_wait()});
-    sleep_seconds(100, true);
+    sleep_seconds(100, GIVEN);
     EXPECT_EQ(steps_run(), 1u);
 }
 
@@ -601,8 +602,8 @@ void waiting_program(int32_t /*argument*/) {
         close_request.fetch_or(1);  // as the window's close button does
     });
     program_waiting = true;
-    if (wait_under_test == "sleep") sleep_seconds(0, false);
-    if (wait_under_test == "sleep_given") sleep_seconds(1'000'000, true);
+    if (wait_under_test == "sleep") sleep_seconds(0, OMITTED);
+    if (wait_under_test == "sleep_given") sleep_seconds(1'000'000, GIVEN);
     if (wait_under_test == "delay") delay_seconds(1'000'000);
     if (wait_under_test == "limit_rate") {
         limit_rate(SLOW_RATE);
