@@ -401,7 +401,9 @@ TEST_F(KeyIntake, StartUpAndTheLockPollFollowTheHost) {
         if (c.step == Step::seed) {
             keyboard_seed_from_host();
         } else {
+            // The housekeeping thread posts what it found; the intake takes it in.
             keyboard_poll_lock_keys();
+            keyboard_follow_lock_keys();
         }
         EXPECT_EQ(status(0x417), c.flags_417);
         EXPECT_EQ(key_hits(), c.hits);
