@@ -34,6 +34,9 @@ void observe(const char* what, int32_t a, int32_t b, int32_t c) {
 void redisplay_timer(int /*value*/) {
     platform_window_fork_point();
     apply_window_requests();
+    // The key intake lives on this thread; lock toggles the housekeeping poll found are
+    // taken in here.
+    keyboard_follow_lock_keys();
     // An unchanged screen costs no drawing, and not even a pass through the window
     // library's redisplay, which makes the drawing context current each time.
     if (presentation_has_work()) glutPostRedisplay();
@@ -282,6 +285,7 @@ void swap_buffers() {
     platform_wake_sleepers();
     for (;;) {
         platform_window_fork_point();
+        keyboard_follow_lock_keys();
         frame_ring_mark_consumed(ring_newest.load(std::memory_order_acquire));
         if (presentation.fullscreen_request.load(std::memory_order_acquire) !=
             FULLSCREEN_NO_REQUEST) {

@@ -3,7 +3,6 @@
 // the soft keys, the key-hit queue, the BIOS keyboard buffer and the scan-code queue.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <vector>
 
 #include "runtime/core/checkpoint.h"
@@ -17,37 +16,12 @@
 
 namespace {
 
-std::mutex intake_mutex;
-
-// Codes that are down, and the Scroll Lock and insert-mode state entries; each at most once.
-std::vector<int32_t> held_keys;
-
 // Codes whose press a key trap or soft key took: their release is swallowed too. Empty
-// entries hold 0; a full list records nothing more.
+// entries hold 0; a full list records nothing more. Only the intake reads or writes it.
 constexpr int32_t CONSUMED_KEYS = 256;
 std::array<int32_t, CONSUMED_KEYS> consumed_keys{};
 int32_t consumed_highest = -1;
 
-// The key-hit queue. Only the intake writes entries and the write position; the program
-// thread reads and advances the read position, which the intake also advances when it
-// drops the oldest entry of a full queue, so both move it by compare-and-swap. Positions
-// are free-running counters (a multiple of the queue size apart from their slot number),
-// so a reader that was overtaken can never mistake the position it read for a new one.
-struct KeyHitQueue {
-    std::array<std::atomic<uint64_t>, KEY_HIT_QUEUE_SIZE> entries{};
-    std::atomic<uint32_t> write_position{0};
-    std::atomic<uint32_t> read_position{0};
-};
-KeyHitQueue key_hits;
-constexpr uint32_t KEY_HIT_MASK = KEY_HIT_QUEUE_SIZE - 1;
-constexpr uint64_t KEYPAD_FLAG_BIT = uint64_t{1} << 32;
-
-// The scan-code queue, oldest first; a port read takes its first byte. The last byte read
-// stays at the front of an empty queue, so every read of it returns that byte again.
-std::array<uint8_t, SCAN_CODE_QUEUE_SIZE> scan_codes{};
-int32_t scan_code_count = 0;
-uint8_t last_scan_code_stored = 0;
-constexpr uint8_t SCAN_CODE_QUEUE_FIRST = 129;  // a break code no key makes
 constexpr uint8_t BREAK_BIT = 0x80;
 
 // Modifier classes: the shift-flag bits a key trap uses to ask for each modifier.
@@ -108,13 +82,13 @@ KeyFacts facts_of(int32_t code) {
 }
 
 bool shift_held() {
-    return held_locked(KEY_LEFT_SHIFT) || held_locked(KEY_RIGHT_SHIFT);
+    return held(KEY_LEFT_SHIFT) || held(KEY_RIGHT_SHIFT);
 }
 bool ctrl_held() {
-    return held_locked(KEY_LEFT_CTRL) || held_locked(KEY_RIGHT_CTRL);
+    return held(KEY_LEFT_CTRL) || held(KEY_RIGHT_CTRL);
 }
 bool alt_held() {
-    return held_locked(KEY_LEFT_ALT) || held_locked(KEY_RIGHT_ALT);
+    return held(KEY_LEFT_ALT) || held(KEY_RIGHT_ALT);
 }
 
 void consumed_add(int32_t code) {
@@ -139,30 +113,6 @@ bool consumed_take(int32_t code) {
     return false;
 }
 
-// The code is wide enough for the release of any key code, the most negative included.
-void key_hit_append(int64_t code, uint8_t keypad) {
-    const uint32_t write = key_hits.write_position.load(std::memory_order_relaxed);
-    uint32_t read = key_hits.read_position.load(std::memory_order_acquire);
-    if (write + 1 - read >= KEY_HIT_QUEUE_SIZE) {
-        // Full: the oldest entry goes, unless the reader has just taken it.
-        key_hits.read_position.compare_exchange_strong(read, read + 1, std::memory_order_acq_rel);
-    }
-    const uint64_t entry = static_cast<uint32_t>(code) | (keypad != 0 ? KEYPAD_FLAG_BIT : 0);
-    key_hits.entries[write & KEY_HIT_MASK].store(entry, std::memory_order_relaxed);
-    key_hits.write_position.store(write + 1, std::memory_order_release);
-}
-
-void scan_code_store(uint8_t scan_code) {
-    // A held key repeats its make code; the queue keeps one.
-    if (scan_code == last_scan_code_stored) return;
-    last_scan_code_stored = scan_code;
-    if (scan_code_count == SCAN_CODE_QUEUE_SIZE) {
-        std::copy(scan_codes.begin() + 1, scan_codes.end(), scan_codes.begin());
-        --scan_code_count;
-    }
-    scan_codes[static_cast<size_t>(scan_code_count++)] = scan_code;
-}
-
 // A key trap's shift flags fit a key when every modifier it names is in the state it asks
 // for; the key's own modifier class is left out, so a trap on Shift can fire while Shift
 // is, of course, held.
@@ -171,7 +121,7 @@ bool shift_flags_fit(int32_t flags, const KeyFacts& facts) {
         return facts.modifier_class == bits || ((flags & bits) != 0) == held;
     };
     const auto lock_fits = [&](int32_t bits, int32_t lock) {
-        return facts.modifier_class == bits || (flags & bits) == 0 || held_locked(lock);
+        return facts.modifier_class == bits || (flags & bits) == 0 || held(lock);
     };
     return modifier_fits(CLASS_SHIFT, shift_held()) && modifier_fits(CLASS_CTRL, ctrl_held()) &&
            modifier_fits(CLASS_ALT, alt_held()) && lock_fits(CLASS_NUM_LOCK, KEY_NUM_LOCK) &&
@@ -252,15 +202,22 @@ bool is_lock_or_modifier(int32_t code) {
 }
 
 void toggle_state(int32_t entry) {
-    if (held_locked(entry)) {
-        held_remove_locked(entry);
+    if (held(entry)) {
+        held_remove(entry);
     } else {
-        held_add_locked(entry);
+        held_add(entry);
     }
 }
 
+// Whether Insert and Scroll Lock were held before a press, which tells their auto-repeat
+// from a fresh press.
+struct HeldBefore {
+    bool insert = false;
+    bool scroll_lock = false;
+};
+
 // The BIOS buffer entry and the scan-code queue for a press.
-void buffer_press(int32_t code, bool insert_was_held, bool scroll_lock_was_held) {
+void buffer_press(int32_t code, HeldBefore before) {
     if (code == KEY_ZERO) code = 0;
     if (code >= 0 && code <= 0xFF) {
         const KeyTranslation& row = key_translation(code);
@@ -277,41 +234,41 @@ void buffer_press(int32_t code, bool insert_was_held, bool scroll_lock_was_held)
             return;
         }
         scan_code_store(row.scan_code);
-        if (code == KEY_INSERT && !insert_was_held && !shift_held() && !ctrl_held() &&
-            !alt_held()) {
+        if (code == KEY_INSERT && !before.insert && !shift_held() && !ctrl_held() && !alt_held()) {
             toggle_state(STATE_INSERT_ON);
-            update_keyboard_status_locked();
+            update_keyboard_status();
         }
         buffer_value(shifted_value(row), row.scan_code);
     } else if (is_lock_or_modifier(code)) {
         scan_code_store(facts_of(code).scan_code);
-        update_keyboard_status_locked();
+        update_keyboard_status();
     } else if (code == KEY_SCROLL_LOCK) {
         scan_code_store(facts_of(code).scan_code);
-        if (!scroll_lock_was_held && !ctrl_held()) toggle_state(STATE_SCROLL_LOCK_ON);
-        update_keyboard_status_locked();
+        if (!before.scroll_lock && !ctrl_held()) toggle_state(STATE_SCROLL_LOCK_ON);
+        update_keyboard_status();
     }
 }
 
-// Soft-key texts are typed through the intake as if each byte were pressed and released.
-// The replay goes around the key traps, and around the soft keys as well: a text that
-// names its own key would otherwise type itself without end.
-void press(int32_t code, bool replaying);
+// Where a press comes from. Soft-key texts are typed through the intake as if each byte
+// were pressed and released; their presses go around the key traps, and around the soft
+// keys as well: a text that names its own key would otherwise type itself without end.
+enum class KeyOrigin { key_event, soft_key_text };
+
+void press(int32_t code, KeyOrigin origin);
 
 void replay(const StrDesc& text) {
     // The text is copied first: its descriptor belongs to the program thread.
     const std::vector<uint8_t> bytes(text.text, text.text + text.length);
     for (const uint8_t byte : bytes) {
-        press(byte, true);
-        key_up_locked(byte);
+        press(byte, KeyOrigin::soft_key_text);
+        key_up(byte);
     }
 }
 
-void press_steps(int32_t code, bool replaying) {
+void press_steps(int32_t code, KeyOrigin origin) {
     if (code == 0) code = KEY_ZERO;
-    const bool insert_was_held = held_locked(KEY_INSERT);
-    const bool scroll_lock_was_held = held_locked(KEY_SCROLL_LOCK);
-    held_add_locked(code);
+    const HeldBefore before{held(KEY_INSERT), held(KEY_SCROLL_LOCK)};
+    held_add(code);
     if (code == KEY_BREAK || (code == KEY_SCROLL_LOCK && ctrl_held())) {
         stop_key_pressed();
         return;
@@ -324,7 +281,7 @@ void press_steps(int32_t code, bool replaying) {
     if (code == 13 && alt_held()) return;
 
     const KeyFacts facts = facts_of(code);
-    if (!replaying) {
+    if (origin == KeyOrigin::key_event) {
         if (KeyEventSlot* slot = trap_for(code, facts)) {
             trap_fire(*slot);
             consumed_add(code);
@@ -337,96 +294,40 @@ void press_steps(int32_t code, bool replaying) {
         }
     }
     key_hit_append(facts.value, facts.keypad);
-    buffer_press(code, insert_was_held, scroll_lock_was_held);
+    buffer_press(code, before);
 }
 
-void press(int32_t code, bool replaying) {
-    press_steps(code, replaying);
+void press(int32_t code, KeyOrigin origin) {
+    press_steps(code, origin);
     // Whichever step ended the pipeline, a press wakes a program waiting for one.
     signal_sleep_wake();
 }
 
 }  // namespace
 
-std::unique_lock<std::mutex> intake_lock() {
-    return std::unique_lock<std::mutex>(intake_mutex);
+void key_down(int32_t code) {
+    press(code, KeyOrigin::key_event);
 }
 
-bool held_locked(int32_t code) {
-    return std::find(held_keys.begin(), held_keys.end(), code) != held_keys.end();
-}
-
-void held_add_locked(int32_t code) {
-    if (!held_locked(code)) held_keys.push_back(code);
-}
-
-void held_remove_locked(int32_t code) {
-    const auto at = std::find(held_keys.begin(), held_keys.end(), code);
-    if (at != held_keys.end()) held_keys.erase(at);
-}
-
-void key_down_locked(int32_t code) {
-    press(code, false);
-}
-
-void key_up_locked(int32_t code) {
+void key_up(int32_t code) {
     if (code == 0) code = KEY_ZERO;
-    held_remove_locked(code);
+    held_remove(code);
     const KeyFacts facts = facts_of(code);
     if (consumed_take(code)) return;
     key_hit_append(-int64_t{facts.value}, facts.keypad);
     if (code >= 0 && code <= 0xFFFF) {
         const KeyTranslation& row = key_translation(key_table_row(code));
         if (row.normal != 0) scan_code_store(row.scan_code | BREAK_BIT);
-        if (code == KEY_INSERT) update_keyboard_status_locked();
+        if (code == KEY_INSERT) update_keyboard_status();
     } else if (is_lock_or_modifier(code) || code == KEY_SCROLL_LOCK) {
         scan_code_store(facts.scan_code | BREAK_BIT);
-        update_keyboard_status_locked();
+        update_keyboard_status();
     }
-}
-
-void key_down(int32_t code) {
-    const auto lock = intake_lock();
-    key_down_locked(code);
-}
-
-void key_up(int32_t code) {
-    const auto lock = intake_lock();
-    key_up_locked(code);
-}
-
-int32_t read_key_hit() {
-    uint32_t read = key_hits.read_position.load(std::memory_order_acquire);
-    for (;;) {
-        if (read == key_hits.write_position.load(std::memory_order_acquire)) return 0;
-        const uint64_t entry =
-            key_hits.entries[read & KEY_HIT_MASK].load(std::memory_order_relaxed);
-        // A failed exchange means the intake dropped this entry meanwhile: read the next.
-        if (key_hits.read_position.compare_exchange_weak(read, read + 1,
-                                                         std::memory_order_acq_rel)) {
-            return static_cast<int32_t>(static_cast<uint32_t>(entry));
-        }
-    }
-}
-
-uint8_t read_scan_code() {
-    const auto lock = intake_lock();
-    const uint8_t first = scan_codes[0];
-    if (scan_code_count > 1)
-        std::copy(scan_codes.begin() + 1, scan_codes.begin() + scan_code_count, scan_codes.begin());
-    if (scan_code_count > 0) --scan_code_count;
-    return first;
 }
 
 void keyboard_intake_init() {
-    const auto lock = intake_lock();
-    held_keys.clear();
     consumed_keys.fill(0);
     consumed_highest = -1;
-    key_hits.read_position.store(0, std::memory_order_release);
-    key_hits.write_position.store(0, std::memory_order_release);
-    scan_codes.fill(0);
-    scan_codes[0] = SCAN_CODE_QUEUE_FIRST;
-    scan_code_count = 0;
-    last_scan_code_stored = 0;
+    key_queues_init();
+    lock_keys_init();
 }

@@ -2,6 +2,8 @@
 // BIOS keyboard status bytes, and the lock keys taken from the host.
 #include "runtime/input/keyboard.h"
 
+#include <atomic>
+
 #include "runtime/core/memory.h"
 #include "runtime/input/private/intake.h"
 #include "runtime/platform/keyboard_state.h"
@@ -82,12 +84,6 @@ int32_t keypad_twin(int32_t code) {
     return 0;
 }
 
-int32_t key_is_down_locked(int32_t code) {
-    if (held_locked(code)) return 1;
-    const int32_t twin = keypad_twin(code);
-    return twin != 0 && held_locked(twin) ? 1 : 0;
-}
-
 void send(int32_t code, KeyDirection direction) {
     if (direction == KeyDirection::pressed) {
         key_down(code);
@@ -96,28 +92,53 @@ void send(int32_t code, KeyDirection direction) {
     }
 }
 
+// The lock toggles the housekeeping thread's poll found and hands to the intake: one word
+// with a bit per toggle and, above them, the number of the posting, which is 0 until the
+// first. The housekeeping thread alone writes it; the intake acts on each posting once.
+constexpr uint32_t SCROLL_LOCK_TOGGLE = 1;
+constexpr uint32_t CAPS_LOCK_TOGGLE = 2;
+constexpr uint32_t NUM_LOCK_TOGGLE = 4;
+constexpr uint32_t TOGGLE_BITS = 7;
+constexpr uint32_t POSTING_SHIFT = 3;
+std::atomic<uint32_t> posted_lock_toggles{0};
+
+// The posting the intake followed last; intake thread only.
+uint32_t posting_followed = 0;
+
+uint32_t toggles_of(const HostKeyboardState& host) {
+    return (host.scroll_lock_on ? SCROLL_LOCK_TOGGLE : 0) |
+           (host.caps_lock_on ? CAPS_LOCK_TOGGLE : 0) | (host.num_lock_on ? NUM_LOCK_TOGGLE : 0);
+}
+
+// The toggles as the intake holds them.
+uint32_t held_toggles() {
+    return (held(STATE_SCROLL_LOCK_ON) ? SCROLL_LOCK_TOGGLE : 0) |
+           (held(KEY_CAPS_LOCK) ? CAPS_LOCK_TOGGLE : 0) |
+           (held(KEY_NUM_LOCK) ? NUM_LOCK_TOGGLE : 0);
+}
+
 // A lock counts as held while its host toggle is on: pressed when the toggle turns on,
 // released when it turns off, so the program sees the change as a key event. Tells
 // whether it changed.
 bool follow_lock(int32_t code, bool host_on) {
-    if (held_locked(code) == host_on) return false;
+    if (held(code) == host_on) return false;
     if (host_on) {
-        key_down_locked(code);
+        key_down(code);
     } else {
-        key_up_locked(code);
+        key_up(code);
     }
     return true;
 }
 
 }  // namespace
 
-void update_keyboard_status_locked() {
+void update_keyboard_status() {
     uint8_t flags_1 = 0;
     uint8_t flags_2 = 0;
     uint8_t flags_3 = ENHANCED_KEYBOARD;
     for (const StatusBit& status : STATUS_BITS) {
-        const bool set = key_is_down_locked(status.code) != 0 ||
-                         (status.other_code != 0 && key_is_down_locked(status.other_code) != 0);
+        const bool set = key_is_down(status.code) != 0 ||
+                         (status.other_code != 0 && key_is_down(status.other_code) != 0);
         if (!set) continue;
         uint8_t& flags = status.address == KEYBOARD_FLAGS_1   ? flags_1
                          : status.address == KEYBOARD_FLAGS_2 ? flags_2
@@ -129,14 +150,10 @@ void update_keyboard_status_locked() {
     low_memory_store(KEYBOARD_FLAGS_3, flags_3);
 }
 
-void update_keyboard_status() {
-    const auto lock = intake_lock();
-    update_keyboard_status_locked();
-}
-
 int32_t key_is_down(int32_t code) {
-    const auto lock = intake_lock();
-    return key_is_down_locked(code);
+    if (held(code)) return 1;
+    const int32_t twin = keypad_twin(code);
+    return twin != 0 && held(twin) ? 1 : 0;
 }
 
 void normalize_char_key(int32_t character, KeyDirection direction, KeyModifiers modifiers) {
@@ -167,8 +184,7 @@ void keyboard_seed_from_host() {
     // Scroll Lock's on state is taken without a key event; then every modifier held down
     // right now is pressed, in this fixed order, and the toggled locks after them.
     const HostKeyboardState host = platform_keyboard_state();
-    const auto lock = intake_lock();
-    if (host.scroll_lock_on) held_add_locked(STATE_SCROLL_LOCK_ON);
+    if (host.scroll_lock_on) held_add(STATE_SCROLL_LOCK_ON);
     const struct {
         bool down;
         int32_t code;
@@ -180,9 +196,9 @@ void keyboard_seed_from_host() {
         {host.num_lock_on, KEY_NUM_LOCK},
     };
     for (const auto& key : held_keys) {
-        if (key.down) key_down_locked(key.code);
+        if (key.down) key_down(key.code);
     }
-    update_keyboard_status_locked();
+    update_keyboard_status();
 }
 
 void keyboard_release_lost_modifiers(KeyModifiers down) {
@@ -197,28 +213,47 @@ void keyboard_release_lost_modifiers(KeyModifiers down) {
         {down.ctrl, KEY_LEFT_CTRL, KEY_RIGHT_CTRL},
         {down.alt, KEY_LEFT_ALT, KEY_RIGHT_ALT},
     };
-    const auto lock = intake_lock();
     for (const auto& modifier : modifiers) {
         if (modifier.down) continue;
         for (const int32_t code : {modifier.left, modifier.right}) {
-            if (held_locked(code)) key_up_locked(code);
+            if (held(code)) key_up(code);
         }
     }
 }
 
 void keyboard_poll_lock_keys() {
     // The user may toggle a lock while another window has the keyboard; the host's
-    // toggles are the truth.
-    const HostKeyboardState host = platform_lock_toggles();
-    const auto lock = intake_lock();
-    if (held_locked(STATE_SCROLL_LOCK_ON) != host.scroll_lock_on) {
-        if (host.scroll_lock_on) {
-            held_add_locked(STATE_SCROLL_LOCK_ON);
+    // toggles are the truth. A reading that neither differs from what the intake holds
+    // nor from the last posting is not posted, so a lock key pressed in the window just
+    // after a reading is not undone by it.
+    const uint32_t toggles = toggles_of(platform_lock_toggles());
+    const uint32_t posted = posted_lock_toggles.load(std::memory_order_relaxed);
+    uint32_t posting = posted >> POSTING_SHIFT;
+    const bool differs_from_posted = posting != 0 && toggles != (posted & TOGGLE_BITS);
+    if (toggles == held_toggles() && !differs_from_posted) return;
+    // Posting numbers skip 0, which means that nothing has been posted.
+    if (++posting == (UINT32_MAX >> POSTING_SHIFT) + 1) posting = 1;
+    posted_lock_toggles.store(posting << POSTING_SHIFT | toggles, std::memory_order_release);
+}
+
+void keyboard_follow_lock_keys() {
+    const uint32_t posted = posted_lock_toggles.load(std::memory_order_acquire);
+    const uint32_t posting = posted >> POSTING_SHIFT;
+    if (posting == posting_followed) return;
+    posting_followed = posting;
+    const bool scroll_lock_on = (posted & SCROLL_LOCK_TOGGLE) != 0;
+    if (held(STATE_SCROLL_LOCK_ON) != scroll_lock_on) {
+        if (scroll_lock_on) {
+            held_add(STATE_SCROLL_LOCK_ON);
         } else {
-            held_remove_locked(STATE_SCROLL_LOCK_ON);
+            held_remove(STATE_SCROLL_LOCK_ON);
         }
-        update_keyboard_status_locked();
+        update_keyboard_status();
     }
-    if (follow_lock(KEY_CAPS_LOCK, host.caps_lock_on)) update_keyboard_status_locked();
-    if (follow_lock(KEY_NUM_LOCK, host.num_lock_on)) update_keyboard_status_locked();
+    if (follow_lock(KEY_CAPS_LOCK, (posted & CAPS_LOCK_TOGGLE) != 0)) update_keyboard_status();
+    if (follow_lock(KEY_NUM_LOCK, (posted & NUM_LOCK_TOGGLE) != 0)) update_keyboard_status();
+}
+
+void lock_keys_init() {
+    posting_followed = posted_lock_toggles.load(std::memory_order_acquire) >> POSTING_SHIFT;
 }

@@ -3,9 +3,15 @@
 // bytes; the lock keys taken from the host at start-up and followed by the housekeeping
 // poll.
 //
-// Key events arrive on the window thread (its callbacks and its hook for Pause and Break)
-// and on the housekeeping thread (the lock poll); the program thread reads what they leave
-// behind: the BIOS keyboard buffer, the status bytes and the key-hit queue.
+// One thread, the intake thread, writes everything the intake keeps: the thread that runs
+// start-up and then the window loop (the window's callbacks, its hook for Pause and Break,
+// and its redisplay timer). It alone changes the held-key list, the consumed-key list, the
+// key-hit and scan-code queues' entries and write positions, the BIOS keyboard buffer's
+// entries and tail, and the BIOS status bytes. Other threads only read, with atomic loads:
+// any thread may ask key_is_down; the program thread takes from the keyboard buffer, the
+// key-hit queue and the scan-code queue, each of which has a read position of its own.
+// The housekeeping thread reads the host's lock toggles and posts them in a word of its
+// own; the intake thread follows them at its next redisplay tick. No lock is taken.
 #pragma once
 
 #include <cstdint>
@@ -52,41 +58,61 @@ void normalize_special_key(int32_t key, KeyDirection direction);
 
 // The press pipeline: stop, suspend and resume keys, Alt+Enter, key traps, soft keys, the
 // key-hit queue, the BIOS buffer entry and the scan-code queue; always sets sleep_wake.
+// Intake thread.
 void key_down(int32_t code);
 
 // The release pipeline: swallows the release of a trapped key, else queues the release.
+// Intake thread.
 void key_up(int32_t code);
 
 // 1 when code (or its keypad twin) is held, else 0. Any thread.
 int32_t key_is_down(int32_t code);
 
+// True for a code that some key event of this system brings: characters 1 to 255, a key
+// of code 0 (KEY_ZERO), the translated extended keys, Pause, Break, and the modifier and
+// lock keys. There are HELD_KEYS_WITH_SOURCE of them, and the held-key list always has
+// room for all of them at once.
+bool key_code_has_source(int32_t code);
+inline constexpr int32_t HELD_KEYS_WITH_SOURCE = 255 + 1 + 22 + 11;
+// How many codes that no key brings (pressed by a caller of key_down) may be held at once;
+// a further one goes through the pipeline but is not recorded as held.
+inline constexpr int32_t HELD_KEYS_WITHOUT_SOURCE = 64;
+
 // Rewrites the three BIOS keyboard status bytes (417h, 418h, 496h) from the held keys.
+// Intake thread.
 void update_keyboard_status();
 
 // The oldest key-hit queue entry's code (positive a press, negative a release), removed
 // from the queue; 0 when the queue is empty. Program thread.
 int32_t read_key_hit();
 
-// The key-hit queue's capacity; one more entry drops the oldest.
+// The key-hit queue's capacity; one more entry drops the oldest. Program thread reads.
 inline constexpr int32_t KEY_HIT_QUEUE_SIZE = 8192;
 
 // The scan-code queue a program reads as the keyboard port: make and break codes.
 inline constexpr int32_t SCAN_CODE_QUEUE_SIZE = 256;
 
 // The keyboard port's read: the oldest queued scan code, removed; with the queue empty the
-// byte read last (129 before any key).
+// byte read last (129 before any key). Program thread (one reader).
 uint8_t read_scan_code();
 
 // Empties the held-key list, the consumed-key list, the key-hit queue and the scan-code
-// queue, whose first byte becomes 129 (start-up, before any key event).
+// queue, whose next read gives 129 (start-up, before any key event and any other thread).
 void keyboard_intake_init();
 
-// Takes the lock toggles and the held modifier keys from the host (start-up).
+// Takes the lock toggles and the held modifier keys from the host (start-up, on the
+// intake thread).
 void keyboard_seed_from_host();
 
 // Releases every Shift, Ctrl and Alt key the intake holds that the window system, at a key
-// press, reports up: its release went to another window (window thread).
+// press, reports up: its release went to another window. Intake thread.
 void keyboard_release_lost_modifiers(KeyModifiers down);
 
-// Brings the lock keys in line with the host's toggles (housekeeping thread).
+// Reads the host's lock toggles and, when they differ from what the intake holds or from
+// the last posting, posts them for the intake. Housekeeping thread; changes nothing else.
 void keyboard_poll_lock_keys();
+
+// Brings the lock keys in line with the newest posting of the poll, once per posting:
+// Scroll Lock's state entry, a press or release of Caps Lock and Num Lock, and the status
+// bytes. Intake thread, at each redisplay tick.
+void keyboard_follow_lock_keys();

@@ -74,6 +74,8 @@ void housekeeping_thread_entry() {
         if (compose_pass) {
             compose_tick();
         } else {
+            // Only reads the host's toggles and posts them: the key intake, on the
+            // window's thread, takes them in at its next redisplay tick.
             keyboard_poll_lock_keys();
         }
     }

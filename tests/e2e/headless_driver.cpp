@@ -51,6 +51,9 @@ bool starts_with(const std::string& text, const std::string& prefix) {
 }  // namespace
 
 void HeadlessSession::present() {
+    // The window's redisplay tick takes in the lock toggles the housekeeping poll found;
+    // this thread stands in for the window's, so it does the same whenever it presents.
+    keyboard_follow_lock_keys();
     // The same steps as the window's display callback: everything before the newest frame
     // is consumed, the newest is copied out once and marked shown. The composer never
     // reuses the newest frame, so its pixels stay put while they are copied.

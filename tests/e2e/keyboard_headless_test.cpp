@@ -11,6 +11,7 @@
 #include "runtime/input/keyboard.h"
 #include "runtime/input/keyboard_buffer.h"
 #include "runtime/input/waits.h"
+#include "runtime/platform/keyboard_state.h"
 #include "runtime/platform/thread.h"
 #include "runtime/process/process.h"
 #include "runtime/strings/strings.h"
@@ -130,6 +131,95 @@ TEST(HeadlessKeyboard, KeysTypedBeforeTheClosingPromptDoNotAnswerIt) {
     EXPECT_TRUE(result.exited) << result.output;
     EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_NE(result.output.find("still at the prompt"), std::string::npos) << result.output;
+}
+
+// ---------------------------------------------------------------------------------------
+// Lock toggles on the host reach the program through the intake's thread
+// ---------------------------------------------------------------------------------------
+
+constexpr uint32_t KEYBOARD_FLAGS_1 = 0x417;
+constexpr uint8_t SCROLL_LOCK_BIT = 0x10;
+constexpr uint8_t CAPS_LOCK_BIT = 0x40;
+
+std::atomic<int32_t> caps_lock_presses{0};
+std::atomic<int32_t> caps_lock_releases{0};
+
+// Counts the Caps Lock key hits it reads, and ends when the script says so.
+void lock_watching_program(int32_t /*argument*/) {
+    for (int32_t line = 1;; ++line) {
+        for (int32_t hit = read_key_hit(); hit != 0; hit = read_key_hit()) {
+            if (hit == KEY_CAPS_LOCK) caps_lock_presses.fetch_add(1);
+            if (hit == -KEY_CAPS_LOCK) caps_lock_releases.fetch_add(1);
+        }
+        if (script_step.load() == 1) close_request.fetch_or(1);
+        platform_sleep_ms(1);
+        statement_end(line);
+    }
+}
+
+// Presents, as the window's redisplay tick runs, until done holds.
+bool present_until(HeadlessSession& session, const std::function<bool()>& done) {
+    const int64_t deadline = now_ms() + HEADLESS_WAIT_MS;
+    for (;;) {
+        session.present();
+        if (done()) return true;
+        if (now_ms() > deadline) return false;
+        platform_sleep_ms(8);
+    }
+}
+
+uint8_t keyboard_flags() {
+    return low_memory_load(KEYBOARD_FLAGS_1);
+}
+
+void toggle_the_host_locks(HeadlessSession& session) {
+    HostKeyboardState host;
+    host.caps_lock_on = true;
+    keyboard_state_seam_set(&host);
+    // The housekeeping thread polls the host several times meanwhile, but only the
+    // window's thread, which does not present now, may change the keyboard state.
+    platform_sleep_ms(QUIET_MS);
+    session.require(keyboard_flags() == 0 && caps_lock_presses.load() == 0,
+                    "the lock toggle was taken in off the window's thread");
+    session.require(
+        present_until(
+            session,
+            [] { return keyboard_flags() == CAPS_LOCK_BIT && caps_lock_presses.load() == 1; }),
+        "Caps Lock turned on reaches the status byte and the key hits");
+    scenario_say("caps lock on followed");
+
+    host.caps_lock_on = false;
+    host.scroll_lock_on = true;
+    keyboard_state_seam_set(&host);
+    session.require(
+        present_until(
+            session,
+            [] { return keyboard_flags() == SCROLL_LOCK_BIT && caps_lock_releases.load() == 1; }),
+        "Caps Lock off and Scroll Lock on reach the status byte and the key hits");
+    platform_sleep_ms(QUIET_MS);
+    session.present();
+    session.require(caps_lock_presses.load() == 1 && caps_lock_releases.load() == 1 &&
+                        keyboard_flags() == SCROLL_LOCK_BIT,
+                    "a toggle followed more than once");
+    scenario_say("caps lock off and scroll lock on followed");
+    script_step.store(1);
+    platform_sleep_ms(HEADLESS_WAIT_MS);
+    session.require(false, "the program did not end");
+}
+
+SCENARIO(lock_keys_follow_the_host_headless) {
+    const HostKeyboardState all_off;
+    keyboard_state_seam_set(&all_off);
+    run_headless(lock_watching_program, toggle_the_host_locks);
+}
+
+TEST(HeadlessKeyboard, LockTogglesOnTheHostReachTheProgramThroughTheWindowsThread) {
+    const ChildResult result =
+        run_scenario("lock_keys_follow_the_host_headless", {}, {}, SCENARIO_TIMEOUT_MS);
+    EXPECT_TRUE(result.exited) << result.output;
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_NE(result.output.find("caps lock off and scroll lock on followed"), std::string::npos)
+        << result.output;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,11 +4,12 @@
 // Input layout: operations until the input ends (1,024 at most), each an operation byte
 // and its arguments. The window's entry points (character keys with modifiers, special
 // keys, the hook's Pause, Break and Scroll Lock), raw presses and releases of any 32-bit
-// code and presses auto-repeated up to 256 times, the lock poll and the start-up seeding
-// against a host whose state the input sets, the release of modifiers let go in another
-// window, key traps and soft keys set up as the program would, the program poking the
-// ring's bytes, and the program's reads: single keys, a few keys, the key-hit queue, the
-// held test, the status rewrite, the keyboard port and the event dispatch.
+// code and presses auto-repeated up to 256 times, the lock poll (its posting followed by
+// the intake at once or only after a later poll) and the start-up seeding against a host
+// whose state the input sets, the release of modifiers let go in another window, key
+// traps and soft keys set up as the program would, the program poking the ring's bytes,
+// and the program's reads: single keys, a few keys, the key-hit queue, the held test, the
+// status rewrite, the keyboard port and the event dispatch.
 //
 // Checked after every operation: the ring's head and tail bytes are even offsets from 1Eh
 // to 3Ch with high bytes 0 (an index the program spoiled stays spoiled only until its own
@@ -184,7 +185,8 @@ struct Before {
 
 // Everything one input keeps between its operations.
 struct Run {
-    std::unordered_set<int64_t> typed;  // magnitudes the key-hit queue may hold
+    std::unordered_set<int64_t> typed;                   // magnitudes the key-hit queue may hold
+    std::unordered_set<int32_t> pressed_without_source;  // codes no key brings, pressed
     bool soft_keys = false;
     StrDesc* soft_texts[KEY_EVENT_SLOTS] = {};
     HostKeyboardState host;
@@ -336,6 +338,7 @@ void poke_ring(InputBytes& in, Operation& op) {
 
 void press_code(Operation& op, Run& run, int32_t code) {
     note_typed(run, code);
+    if (code != 0 && !key_code_has_source(code)) run.pressed_without_source.insert(code);
     key_down(code);
     op.kind = OperationKind::press;
     op.pressed = true;
@@ -381,6 +384,9 @@ Operation run_operation(InputBytes& in, Run& run) {
                 operation & WIDE_ARGUMENT ? in.number<int32_t>() : static_cast<int32_t>(in.byte());
             const uint8_t bits = in.byte();
             note_character(run, character);
+            // Ctrl turns only characters with a source into others.
+            if (character != 0 && !key_code_has_source(character))
+                run.pressed_without_source.insert(character);
             normalize_char_key(character, direction_of(bits),
                                {(bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0});
             op.kind = bits & 1 ? OperationKind::press : OperationKind::release;
@@ -440,11 +446,27 @@ Operation run_operation(InputBytes& in, Run& run) {
             break;
         }
         case 6:
+            // The housekeeping thread's poll posts the host's toggles; the intake follows
+            // them at its next redisplay tick, which the second variant leaves for a later
+            // poll, so that a posting may go stale before it is followed.
             op.name = "lock poll";
             set_host(run, in.byte());
             note_typed(run, KEY_CAPS_LOCK);
             note_typed(run, KEY_NUM_LOCK);
+            if ((operation & SECOND_VARIANT) != 0) {
+                // The poll alone only posts: the program sees no change.
+                op.name = "lock poll, not yet followed";
+                const uint8_t flags_before = low_memory_load(KEYBOARD_FLAGS_1);
+                const int32_t caps_before = key_is_down(KEY_CAPS_LOCK);
+                keyboard_poll_lock_keys();
+                if (low_memory_load(KEYBOARD_FLAGS_1) != flags_before ||
+                    key_is_down(KEY_CAPS_LOCK) != caps_before) {
+                    report("the lock poll changed the keyboard state before the intake followed");
+                }
+                break;
+            }
             keyboard_poll_lock_keys();
+            keyboard_follow_lock_keys();
             op.kind = OperationKind::press;
             break;
         case 7:
@@ -643,6 +665,16 @@ void check_ring_left_alone(const Operation& op, const Before& before) {
         report(std::string(op.name) + " changed the keyboard buffer");
 }
 
+// Every code some key brings is held when pressed; of the codes no key brings, only so
+// many are held at once.
+bool room_to_hold(const Run& run, int32_t code) {
+    if (key_code_has_source(code)) return true;
+    int32_t held = 0;
+    for (const int32_t pressed : run.pressed_without_source)
+        held += key_is_down(pressed);
+    return held < HELD_KEYS_WITHOUT_SOURCE;
+}
+
 // A press ends a pause and goes no further, and the stop and suspend keys only set their
 // flags; a press of any kind wakes a sleep.
 void check_press(const Operation& op, const Before& before, const Run& run) {
@@ -652,7 +684,7 @@ void check_press(const Operation& op, const Before& before, const Run& run) {
     const int32_t code = op.code;
     const std::string press = std::string(op.name) + " of " + std::to_string(code);
     // A soft key's text is typed as presses and releases, which may let go of the key.
-    if (code != 0 && !run.soft_keys && key_is_down(code) != 1)
+    if (code != 0 && !run.soft_keys && key_is_down(code) != 1 && room_to_hold(run, code))
         report(press + " left the key not held");
     // Of repeated presses the first may have ended a pause and the rest typed.
     if (op.repeated) return;

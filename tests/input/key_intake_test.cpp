@@ -3,6 +3,7 @@
 // traps and soft keys; and reading it all back on the program's side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -401,12 +402,115 @@ TEST_F(KeyIntake, StartUpAndTheLockPollFollowTheHost) {
         if (c.step == Step::seed) {
             keyboard_seed_from_host();
         } else {
+            // The housekeeping thread posts what it found; the intake takes it in.
             keyboard_poll_lock_keys();
+            keyboard_follow_lock_keys();
         }
         EXPECT_EQ(status(0x417), c.flags_417);
         EXPECT_EQ(key_hits(), c.hits);
     }
     keyboard_state_seam_set(nullptr);
+}
+
+TEST_F(KeyIntake, TheIntakeFollowsEachPostingOfTheLockPollOnce) {
+    // The housekeeping thread's poll only posts what the host shows; the intake thread
+    // takes it in at its next redisplay tick. Each step sets the host, then polls, follows,
+    // or presses Scroll Lock in the window; the status byte and key hits are checked after.
+    enum class Step { poll, follow, scroll_lock_key };
+    struct Case {
+        const char* name;
+        Step step;
+        HostKeyboardState host;
+        uint8_t flags_417;
+        std::vector<int32_t> hits;
+    };
+    HostKeyboardState all_off;
+    HostKeyboardState caps_on;
+    caps_on.caps_lock_on = true;
+    HostKeyboardState scroll_on;
+    scroll_on.scroll_lock_on = true;
+    HostKeyboardState num_and_scroll_on = scroll_on;
+    num_and_scroll_on.num_lock_on = true;
+    // clang-format off
+    const Case cases[] = {
+        // name                                            step                    host               417   key hits
+        {"a poll alone changes nothing the program sees",  Step::poll,             caps_on,           0x00, {}},
+        {"the intake follows the posting",                 Step::follow,           caps_on,           0x40, {KEY_CAPS_LOCK}},
+        {"and follows it only once",                       Step::follow,           caps_on,           0x40, {}},
+        {"a posting the host has gone back on ...",        Step::poll,             scroll_on,         0x40, {}},
+        {"... is replaced by the next before it is taken", Step::poll,             caps_on,           0x40, {}},
+        {"so nothing changes",                             Step::follow,           caps_on,           0x40, {}},
+        {"Scroll Lock pressed in the window ...",          Step::scroll_lock_key,  scroll_on,         0x50, {KEY_SCROLL_LOCK, -KEY_SCROLL_LOCK}},
+        {"... is not undone by the posting followed before", Step::follow,         scroll_on,         0x50, {}},
+        {"... and is followed by its posting",             Step::poll,             scroll_on,         0x50, {}},
+        {"without a key event for the state",              Step::follow,           scroll_on,         0x10, {-KEY_CAPS_LOCK}},
+        {"Num Lock on",                                    Step::poll,             num_and_scroll_on, 0x10, {}},
+        {"is pressed",                                     Step::follow,           num_and_scroll_on, 0x30, {KEY_NUM_LOCK}},
+        {"every toggle off",                               Step::poll,             all_off,           0x30, {}},
+        {"lets go of Num Lock and the state entry",        Step::follow,           all_off,           0x00, {-KEY_NUM_LOCK}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keyboard_state_seam_set(&c.host);
+        switch (c.step) {
+            case Step::poll:
+                keyboard_poll_lock_keys();
+                break;
+            case Step::follow:
+                keyboard_follow_lock_keys();
+                break;
+            case Step::scroll_lock_key:
+                key_down(KEY_SCROLL_LOCK);
+                key_up(KEY_SCROLL_LOCK);
+                break;
+        }
+        EXPECT_EQ(status(0x417), c.flags_417);
+        EXPECT_EQ(key_hits(), c.hits);
+    }
+    keyboard_state_seam_set(nullptr);
+}
+
+TEST_F(KeyIntake, EveryKeyWithASourceFindsRoomInTheHeldKeyList) {
+    std::vector<int32_t> with_source;
+    for (int32_t code = 0; code <= 0xFFFF; ++code) {
+        if (key_code_has_source(code)) with_source.push_back(code);
+    }
+    for (int32_t code = 100000; code <= 200020; ++code) {
+        if (key_code_has_source(code)) with_source.push_back(code);
+    }
+    ASSERT_EQ(with_source.size(), static_cast<size_t>(HELD_KEYS_WITH_SOURCE));
+
+    // Codes no key brings, more than the list keeps, held before every key there is.
+    constexpr int32_t NO_SOURCE_FIRST = 300000;
+    for (int32_t i = 0; i < HELD_KEYS_WITHOUT_SOURCE + 10; ++i)
+        key_down(NO_SOURCE_FIRST + i);
+    for (const int32_t code : with_source)
+        key_down(code);
+    for (const int32_t code : with_source)
+        EXPECT_EQ(key_is_down(code), 1) << "code " << code;
+    int32_t held_without_source = 0;
+    for (int32_t i = 0; i < HELD_KEYS_WITHOUT_SOURCE + 10; ++i)
+        held_without_source += key_is_down(NO_SOURCE_FIRST + i);
+    EXPECT_EQ(held_without_source, HELD_KEYS_WITHOUT_SOURCE);
+
+    // The state entries still have their places.
+    HostKeyboardState scroll_on;
+    scroll_on.scroll_lock_on = true;
+    keyboard_state_seam_set(&scroll_on);
+    keyboard_poll_lock_keys();
+    keyboard_follow_lock_keys();
+    keyboard_state_seam_set(nullptr);
+    EXPECT_EQ(key_is_down(STATE_SCROLL_LOCK_ON), 1);
+
+    // A released code without a source makes room for the next one.
+    key_up(NO_SOURCE_FIRST);
+    key_down(NO_SOURCE_FIRST + HELD_KEYS_WITHOUT_SOURCE + 20);
+    EXPECT_EQ(key_is_down(NO_SOURCE_FIRST + HELD_KEYS_WITHOUT_SOURCE + 20), 1);
+    for (const int32_t code : with_source)
+        key_up(code);
+    for (const int32_t code : with_source)
+        EXPECT_EQ(key_is_down(code), 0) << "code " << code;
 }
 
 TEST_F(KeyIntake, KeyIsDownAcceptsTheKeypadTwin) {
@@ -441,6 +545,52 @@ TEST_F(KeyIntake, TheKeyboardPortReadsMakeAndBreakCodes) {
     key_up('b');
     EXPECT_EQ(read_scan_code(), 0x30);
     EXPECT_EQ(read_scan_code(), 0xB0);
+}
+
+TEST_F(KeyIntake, TheKeyboardPortQueueKeepsTheNewestBytesItHolds) {
+    // A and B typed in turn store make and break codes that never repeat one another.
+    constexpr uint8_t A_MAKE = 0x1E;
+    constexpr uint8_t B_MAKE = 0x30;
+    constexpr uint8_t BREAK = 0x80;
+    struct Case {
+        const char* name;
+        int32_t bytes_stored;
+    };
+    const Case cases[] = {
+        {"one byte", 1},
+        {"fewer than it holds", 10},
+        {"exactly as many as it holds", SCAN_CODE_QUEUE_SIZE},
+        {"one more than it holds", SCAN_CODE_QUEUE_SIZE + 1},
+        {"many more than it holds", 3 * SCAN_CODE_QUEUE_SIZE + 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_core_state();
+        std::vector<uint8_t> stored;
+        for (int32_t i = 0; i < c.bytes_stored; ++i) {
+            const int32_t key = (i / 2) % 2 == 0 ? 'a' : 'b';
+            const uint8_t make = key == 'a' ? A_MAKE : B_MAKE;
+            if (i % 2 == 0) {
+                key_down(key);
+                stored.push_back(make);
+            } else {
+                key_up(key);
+                stored.push_back(make | BREAK);
+            }
+        }
+        const size_t kept = std::min<size_t>(stored.size(), SCAN_CODE_QUEUE_SIZE);
+        const std::vector<uint8_t> wanted(stored.end() - static_cast<ptrdiff_t>(kept),
+                                          stored.end());
+        std::vector<uint8_t> read;
+        for (size_t i = 0; i < kept; ++i)
+            read.push_back(read_scan_code());
+        EXPECT_EQ(read, wanted) << "the oldest bytes go first";
+        EXPECT_EQ(read_scan_code(), stored.back()) << "the emptied queue repeats the last byte";
+        EXPECT_EQ(read_scan_code(), stored.back());
+        // The next byte stored after the queue ran dry is read next.
+        key_down('z');
+        EXPECT_EQ(read_scan_code(), 0x2C);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "runtime/display/frames.h"
+#include "runtime/input/keyboard.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
@@ -32,6 +33,9 @@ std::map<std::string, ScenarioFunction>& scenarios() {
 void idle_window_loop(int, char**) {
     keyboard_absent.store(1, std::memory_order_release);
     for (;;) {
+        // The key intake lives on this thread, as on the window's: the lock toggles the
+        // housekeeping poll found are taken in here.
+        keyboard_follow_lock_keys();
         frame_ring_mark_consumed(ring_newest.load(std::memory_order_acquire));
         platform_sleep_ms(IDLE_PRESENT_MS);
     }
