@@ -112,14 +112,19 @@ bool paint_and_advance(uint8_t c, bool last_of_text, LineEnd line_end) {
 }
 
 // A tab paints spaces up to the next tab stop (columns 9, 17, 25, ...), at least one.
-// While more spaces follow, the text is not at its end for the right-edge rule. A tab
-// that runs into the next line ends there: on a page whose width is not a multiple of
-// the tab stop it would otherwise never reach a stop.
+// While more spaces follow, the text is not at its end for the right-edge rule. A tab that
+// wraps goes on along the new row to its first stop, column 9. A line narrower than one
+// tab stop holds no stop to reach, so there the tab ends where the line does: at the wrap,
+// or at the end of the printer's line while the printer route is on. Returns whether its
+// last space wrapped.
 bool tab(bool last_of_text, LineEnd line_end) {
+    const bool narrow_page = image_text_columns(page()) < TAB_STOP;
+    const bool narrow_printer_line = printer_route_active != 0 && printer_line_width < TAB_STOP;
     for (;;) {
         const bool repeat = page().cursor_col % TAB_STOP != 0;
-        if (paint_and_advance(' ', last_of_text && !repeat, line_end)) return true;
-        if (!repeat) return false;
+        const bool wrapped = paint_and_advance(' ', last_of_text && !repeat, line_end);
+        if (!repeat || (wrapped && narrow_page)) return wrapped;
+        if (narrow_printer_line && printer_column > printer_line_width) return false;
     }
 }
 

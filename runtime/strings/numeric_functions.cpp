@@ -31,8 +31,11 @@ StrDesc* radix_text(long double v, const char* format) {
     return string_holding(text, length);
 }
 
+// A program that names a dimension its array lacks, or that counts the array's dimensions
+// otherwise than the array does, has gone wrong: both are subscript errors.
 bool has_bounds(const ArrayDescriptor* array, int32_t dimension, int32_t dimension_count) {
-    if (array != nullptr && array->elements != nullptr && dimension == 1 &&
+    if (array != nullptr && array->elements != nullptr &&
+        dimension_count == array->dimension_count && dimension >= 1 &&
         dimension <= dimension_count) {
         return true;
     }
@@ -87,10 +90,18 @@ long double truncate(long double x) {
 
 int32_t lower_bound(const ArrayDescriptor* array, int32_t dimension, int32_t dimension_count) {
     if (error_pending() || !has_bounds(array, dimension, dimension_count)) return 0;
-    return array->lower_bound;
+    return array_dimension(*array, dimension).lower_bound;
 }
 
 int32_t upper_bound(const ArrayDescriptor* array, int32_t dimension, int32_t dimension_count) {
     if (error_pending() || !has_bounds(array, dimension, dimension_count)) return 0;
-    return array->lower_bound + array->count - 1;
+    const ArrayDimension bounds = array_dimension(*array, dimension);
+    // A lower bound near either end of the signed range can put the last index (or, for an
+    // empty dimension, the one before the first) outside it.
+    const int64_t upper = int64_t{bounds.lower_bound} + bounds.count - 1;
+    if (upper < INT32_MIN || upper > INT32_MAX) {
+        raise_error(ERROR_OVERFLOW);
+        return 0;
+    }
+    return static_cast<int32_t>(upper);
 }

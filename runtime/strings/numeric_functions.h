@@ -28,8 +28,10 @@ double exponential_double(double x);
 double truncate(double x);
 long double truncate(long double x);
 
-// The lower / upper bound of dimension of array, counted from 1 of dimension_count. A
-// descriptor records one dimension, so only dimension 1 of an allocated array has bounds;
-// anything else raises error 9 and gives 0.
+// The lower / upper bound of dimension of array, counted from 1. dimension_count is the
+// number of dimensions the program gives the array; it must be the array's own, so a
+// dimension from 1 up to it has bounds, and anything else (or an array of none) raises
+// error 9 and gives 0. An upper bound beyond the signed 32-bit range raises error 6 and
+// gives 0.
 int32_t lower_bound(const ArrayDescriptor* array, int32_t dimension, int32_t dimension_count);
 int32_t upper_bound(const ArrayDescriptor* array, int32_t dimension, int32_t dimension_count);

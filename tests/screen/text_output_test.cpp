@@ -1,6 +1,7 @@
 #include "runtime/screen/text_output.h"
 #include "runtime/process/process.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -142,6 +143,100 @@ TEST_F(TextOutput, TabsRunToTheNextStopAfterAtLeastOneSpace) {
     at(4, 80);
     print("\t");
     EXPECT_EQ(cursor(), (Cursor{4, 80, 1}));
+}
+
+// A tab that runs past the right edge goes on along the new row to its first stop, column
+// 9, whatever the page's width; only a page narrower than one tab stop, which holds no
+// stop, ends the tab where it wraps. Every cell starts as 'x', so the spaces show.
+TEST_F(TextOutput, ATabThatWrapsRunsToColumnNineOfTheNewRow) {
+    enum PageKind { TEXT_70, PIXEL_70, SCREEN_80, TEXT_5, PIXEL_5 };
+    struct Case {
+        const char* name;
+        PageKind page;
+        int32_t row, column;
+        const char* text;
+        LineEnd line_end;
+        Cursor after;
+        int32_t row_of_tab;        // the row the tab started on, after any scroll
+        const char* tail_of_row;   // that row from the column before the tab's
+        const char* head_of_next;  // the first cells (up to 10) of the row after it
+    };
+    // The images of 70 and of 5 columns have 10 and 4 rows; the text window ends one row
+    // above the last.
+    // clang-format off
+    const Case cases[] = {
+        {"last column but one", TEXT_70, 3, 69, "\t", WITHOUT_LINE_END, {4, 9, 0}, 3, "x  ", "        xx"},
+        {"last column", TEXT_70, 3, 70, "\t", WITHOUT_LINE_END, {4, 9, 0}, 3, "x ", "        xx"},
+        {"then a line end", TEXT_70, 3, 69, "\t", WITH_LINE_END, {5, 1, 0}, 3, "x  ", "        xx"},
+        {"then text", TEXT_70, 3, 70, "\tab", WITHOUT_LINE_END, {4, 11, 0}, 3, "x ", "        ab"},
+        {"on the window's last row", TEXT_70, 9, 69, "\t", WITHOUT_LINE_END, {9, 9, 0}, 8, "x  ", "          "},
+        {"pixel page", PIXEL_70, 3, 69, "\t", WITHOUT_LINE_END, {4, 9, 0}, 3, "x  ", "        xx"},
+        {"pixel page, window's last row", PIXEL_70, 9, 70, "\tb", WITHOUT_LINE_END, {9, 10, 0}, 8, "x ", "        b "},
+        {"80 columns, parked", SCREEN_80, 3, 79, "\t", WITHOUT_LINE_END, {3, 80, 1}, 3, "x  ", "xxxxxxxxxx"},
+        {"80 columns, then text", SCREEN_80, 3, 79, "\tz", WITHOUT_LINE_END, {4, 2, 0}, 3, "x  ", "zxxxxxxxxx"},
+        {"80 columns, from 73", SCREEN_80, 3, 73, "\t", WITHOUT_LINE_END, {3, 80, 1}, 3, "x        ", "xxxxxxxxxx"},
+        {"5 columns", TEXT_5, 2, 4, "\t", WITHOUT_LINE_END, {3, 1, 0}, 2, "x  ", "xxxxx"},
+        {"5 columns, then text", TEXT_5, 2, 4, "\tab", WITHOUT_LINE_END, {3, 3, 0}, 2, "x  ", "abxxx"},
+        {"5 columns, then a line end", TEXT_5, 2, 4, "\t", WITH_LINE_END, {3, 1, 0}, 2, "x  ", "xxxxx"},
+        {"5 columns, window's last row", TEXT_5, 3, 2, "\t", WITHOUT_LINE_END, {3, 1, 0}, 2, "x    ", "     "},
+        {"5 pixel columns", PIXEL_5, 2, 1, "\t", WITHOUT_LINE_END, {3, 1, 0}, 2, "     ", "xxxxx"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        ImageHandle handle = 0;
+        switch (c.page) {
+            case TEXT_70:
+                handle = create_image(70, 10, 0, GIVEN);
+                break;
+            case PIXEL_70:
+                handle = create_image(70 * 8, 10 * 8, 13, GIVEN);
+                break;
+            case SCREEN_80:
+                screen(0);
+                break;
+            case TEXT_5:
+                handle = create_image(5, 4, 0, GIVEN);
+                break;
+            case PIXEL_5:
+                handle = create_image(5 * 8, 4 * 8, 13, GIVEN);
+                break;
+        }
+        if (handle < 0) {
+            set_dest(handle);
+            if (c.page == PIXEL_70 || c.page == PIXEL_5) set_font(8, handle, GIVEN);
+        }
+        const int32_t columns = image_text_columns(out());
+        for (int32_t r = 1; r <= image_text_rows(out()); ++r) {
+            at(r, 1);
+            print(std::string(columns, 'x'));
+        }
+        at(c.row, c.column);
+        print(c.text, c.line_end);
+        EXPECT_EQ(cursor(), c.after) << c.name;
+        const ScreenText text = read_page(out());
+        EXPECT_EQ(text.row_text(c.row_of_tab).substr(std::max(c.column - 2, 0)), c.tail_of_row)
+            << c.name;
+        EXPECT_EQ(text.row_text(c.row_of_tab + 1).substr(0, std::min(columns, 10)), c.head_of_next)
+            << c.name;
+        if (handle < 0) free_image(handle, GIVEN);
+    }
+}
+
+// On a printer line narrower than one tab stop a tab ends with the line; the next
+// character starts the printer's next line.
+TEST_F(TextOutput, ATabOnAPrinterLineNarrowerThanAStopEndsWithTheLine) {
+    screen(0);
+    printer_route_active = 1;
+    printer_column = 1;
+    printer_line_width = 5;
+    at(2, 1);
+    print("a\tz");
+    EXPECT_EQ(cursor(), (Cursor{3, 2, 0}));
+    EXPECT_EQ(printer_column, 2);
+    EXPECT_EQ(text_row(out(), 2).substr(0, 6), "a     ");
+    EXPECT_EQ(text_row(out(), 3).substr(0, 2), "z ");
+    printer_route_active = 0;
+    printer_line_width = 80;
 }
 
 TEST_F(TextOutput, ControlCodesMoveTheCursorInsideTheTextWindow) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "runtime/core/errors.h"
@@ -104,6 +106,82 @@ TEST_F(NumericFunctions, BoundsOfAnAllocatedDimension) {
         EXPECT_EQ(raised(), 9u);
         EXPECT_EQ(upper_bound(c.array, c.dimension, c.count), 0) << c.dimension;
         EXPECT_EQ(raised(), 9u);
+    }
+}
+
+TEST_F(NumericFunctions, BoundsOfEveryDimensionOfAnArrayOfSeveral) {
+    const ArrayDimension plane[] = {{-3, 4}, {10, 1}};
+    const ArrayDimension cube[] = {{0, 2}, {-7, 3}, {1, 100}};
+    const ArrayDescriptor* two = array_new(plane, 4);
+    const ArrayDescriptor* three = array_new(cube, 8);
+    struct Case {
+        const ArrayDescriptor* array;
+        int32_t dimension, count;
+        int32_t lower, upper;
+    };
+    const Case cases[] = {
+        {two, 1, 2, -3, 0},    {two, 2, 2, 10, 10},   {three, 1, 3, 0, 1},
+        {three, 2, 3, -7, -5}, {three, 3, 3, 1, 100},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lower_bound(c.array, c.dimension, c.count), c.lower)
+            << "dimension " << c.dimension;
+        EXPECT_EQ(upper_bound(c.array, c.dimension, c.count), c.upper)
+            << "dimension " << c.dimension;
+        EXPECT_EQ(raised(), 0u) << "dimension " << c.dimension;
+    }
+}
+
+// The dimension count is the one the program gives the array; any other is a program
+// error, as is a dimension outside it.
+TEST_F(NumericFunctions, ADimensionOrDimensionCountTheArrayLacksRaisesError9) {
+    const ArrayDimension cube[] = {{0, 2}, {-7, 3}, {1, 100}};
+    const ArrayDescriptor* three = array_new(cube, 8);
+    const ArrayDescriptor* exits = array_new(1, 9, 8);
+    const ArrayDescriptor* refused = array_new(std::span<const ArrayDimension>(), 8);
+    raised();
+    struct Case {
+        const char* name;
+        const ArrayDescriptor* array;
+        int32_t dimension, count;
+    };
+    const Case cases[] = {
+        {"fewer dimensions than the array's", three, 1, 2},
+        {"the first of one", three, 1, 1},
+        {"more dimensions than the array's", three, 3, 4},
+        {"the fourth of four", three, 4, 4},
+        {"past the count", three, 4, 3},
+        {"dimension 0", three, 0, 3},
+        {"a negative dimension", three, -1, 3},
+        {"two of a one-dimensional array", exits, 1, 2},
+        {"an array of none", refused, 1, 1},
+        {"no dimension of an array of none", refused, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lower_bound(c.array, c.dimension, c.count), 0) << c.name;
+        EXPECT_EQ(raised(), 9u) << c.name;
+        EXPECT_EQ(upper_bound(c.array, c.dimension, c.count), 0) << c.name;
+        EXPECT_EQ(raised(), 9u) << c.name;
+    }
+}
+
+TEST_F(NumericFunctions, AnUpperBoundBeyondThirtyTwoBitsRaisesError6) {
+    struct Case {
+        int32_t lower, count;
+        int32_t upper;
+        ErrorCode error;
+    };
+    const Case cases[] = {
+        {INT32_MAX, 1, INT32_MAX, 0},     {INT32_MAX, 2, 0, 6},
+        {INT32_MIN, 1, INT32_MIN, 0},     {INT32_MIN, 0, 0, 6},
+        {INT32_MIN, 2, INT32_MIN + 1, 0},
+    };
+    for (const Case& c : cases) {
+        const ArrayDimension shape[] = {{0, 1}, {c.lower, c.count}};
+        const ArrayDescriptor* a = array_new(shape, 1);
+        EXPECT_EQ(lower_bound(a, 2, 2), c.lower) << c.lower << " count " << c.count;
+        EXPECT_EQ(upper_bound(a, 2, 2), c.upper) << c.lower << " count " << c.count;
+        EXPECT_EQ(raised(), c.error) << c.lower << " count " << c.count;
     }
 }
 
