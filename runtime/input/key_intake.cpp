@@ -159,9 +159,14 @@ KeyEventSlot* trap_for(int32_t code, const KeyFacts& facts) {
 void trap_fire(KeyEventSlot& slot) {
     if (slot.state.load(std::memory_order_acquire) == SLOT_ON) {
         // The count saturates: a trap pressed 256 times before its handler runs still
-        // has events pending rather than none.
-        const uint8_t pending = slot.pending.load(std::memory_order_acquire);
-        if (pending < UINT8_MAX) slot.pending.store(pending + 1, std::memory_order_release);
+        // has events pending rather than none. The program thread takes events off the
+        // same count as it runs their handler, so the increment is one exchange: a load
+        // and a store around its decrement would bring the taken event back.
+        uint8_t pending = slot.pending.load(std::memory_order_acquire);
+        while (pending < UINT8_MAX &&
+               !slot.pending.compare_exchange_weak(pending, static_cast<uint8_t>(pending + 1),
+                                                   std::memory_order_acq_rel)) {
+        }
     } else {
         slot.pending.store(1, std::memory_order_release);
     }
