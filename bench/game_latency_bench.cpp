@@ -47,8 +47,8 @@ bool frame_shows(int32_t row, int32_t column) {
 }
 
 void type(int32_t character) {
-    normalize_char_key(character, KeyDirection::pressed, {});
-    normalize_char_key(character, KeyDirection::released, {});
+    normalize_char_key(character, KeyDirection::PRESSED, {});
+    normalize_char_key(character, KeyDirection::RELEASED, {});
 }
 
 void wait_until(bool (*done)()) {

@@ -49,7 +49,7 @@ void waiting_program(int32_t) {
         set_handler_routine(timer_handler);
         timer_number = timer_new();
         timer_set(timer_number, TIMER_INTERVAL_S, 1, 0);
-        timer_switch(timer_number, SlotSwitch::on);
+        timer_switch(timer_number, SlotSwitch::ON);
     }
     for (;;) {
         platform_sleep_ms(0);

@@ -61,8 +61,8 @@ void typing_loop(int /*argc*/, char** /*argv*/) {
         const int32_t character = 'a' + static_cast<int32_t>(random() % 26);
         key_read_at_ns.store(0, std::memory_order_release);
         const int64_t pressed_at = now_ns();
-        normalize_char_key(character, KeyDirection::pressed, {});
-        normalize_char_key(character, KeyDirection::released, {});
+        normalize_char_key(character, KeyDirection::PRESSED, {});
+        normalize_char_key(character, KeyDirection::RELEASED, {});
         int64_t read_at = 0;
         while ((read_at = key_read_at_ns.load(std::memory_order_acquire)) == 0)
             platform_sleep_ms(0);

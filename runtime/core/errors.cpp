@@ -46,8 +46,8 @@ MessageBoxAnswer ask(const std::string& caption, const std::string& text, Messag
 }  // namespace
 
 void critical_error(ErrorCode n) {
-    ask(critical_box_caption(n), critical_box_text(n), MessageBoxButtons::ok,
-        MessageBoxModality::system);
+    ask(critical_box_caption(n), critical_box_text(n), MessageBoxButtons::OK,
+        MessageBoxModality::SYSTEM);
     platform_exit(0);
 }
 
@@ -72,12 +72,12 @@ void dispatch_error() {
         (critical ? "Critical Error #" : "Unhandled Error #") + std::to_string(error);
 
     if (critical) {
-        ask(caption, text, MessageBoxButtons::ok, MessageBoxModality::application);
+        ask(caption, text, MessageBoxButtons::OK, MessageBoxModality::APPLICATION);
         platform_exit(0);
     }
     const MessageBoxAnswer answer =
-        ask(caption, text, MessageBoxButtons::yes_no, MessageBoxModality::system);
-    if (answer == MessageBoxAnswer::no) {
+        ask(caption, text, MessageBoxButtons::YES_NO, MessageBoxModality::SYSTEM);
+    if (answer == MessageBoxAnswer::NO) {
         stop_requested.store(1, std::memory_order_release);
         park_program_thread();
     }

@@ -58,17 +58,17 @@ bool valid_key_slot(int32_t slot) {
 
 void switch_key_slot(KeyEventSlot& slot, SlotSwitch action) {
     switch (action) {
-        case SlotSwitch::on:
+        case SlotSwitch::ON:
             slot.state.store(SLOT_ON, std::memory_order_release);
             if (slot.pending.load(std::memory_order_acquire) != 0) {
                 checkpoint_requested.store(1, std::memory_order_release);
             }
             break;
-        case SlotSwitch::off:
+        case SlotSwitch::OFF:
             slot.state.store(SLOT_OFF, std::memory_order_release);
             slot.pending.store(0, std::memory_order_release);
             break;
-        case SlotSwitch::stop:
+        case SlotSwitch::STOP:
             slot.state.store(SLOT_STOPPED, std::memory_order_release);
             if (slot.pending.load(std::memory_order_acquire) != 0) {
                 slot.pending.store(1, std::memory_order_release);

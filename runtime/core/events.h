@@ -19,7 +19,7 @@ enum SlotState : uint8_t {
 };
 
 // What a switching statement does to a slot.
-enum class SlotSwitch { on, off, stop };
+enum class SlotSwitch { ON, OFF, STOP };
 
 // Set to 1 by every key press and every timer event dispatched; a sleep ends when it is set.
 extern std::atomic<int32_t> sleep_wake;

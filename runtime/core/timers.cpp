@@ -136,17 +136,17 @@ void timer_switch(int32_t n, SlotSwitch action) {
     }
     TimerSlot& slot = timers[n];
     switch (action) {
-        case SlotSwitch::on:
+        case SlotSwitch::ON:
             slot.state.store(SLOT_ON, std::memory_order_release);
             if (slot.pending.load(std::memory_order_acquire) == TIMER_DUE) {
                 checkpoint_requested.store(1, std::memory_order_release);
             }
             break;
-        case SlotSwitch::off:
+        case SlotSwitch::OFF:
             slot.state.store(SLOT_OFF, std::memory_order_release);
             slot.pending.store(TIMER_IDLE, std::memory_order_release);
             break;
-        case SlotSwitch::stop:
+        case SlotSwitch::STOP:
             slot.state.store(SLOT_STOPPED, std::memory_order_release);
             break;
     }

@@ -162,7 +162,7 @@ DrawPlan plan_drawing(const FrameSlot& frame) {
     }
     const int32_t mode = presentation.resize_mode.load(std::memory_order_acquire);
     if (presentation.fullscreen_kind != FULLSCREEN_OFF || mode != RESIZE_OFF) {
-        plan.path = DrawPath::texture;
+        plan.path = DrawPath::TEXTURE;
         plan.smooth = plan.windowed
                           ? mode == RESIZE_SMOOTH
                           : presentation.fullscreen_smooth.load(std::memory_order_acquire) != 0;
@@ -172,7 +172,7 @@ DrawPlan plan_drawing(const FrameSlot& frame) {
                 frame.width, frame.height, presentation.target_width, presentation.target_height);
         }
     } else {
-        plan.path = DrawPath::pixels;
+        plan.path = DrawPath::PIXELS;
         plan.placement = FramePlacement{};
         plan.placement.mouse_max_x = frame.width - 1;
         plan.placement.mouse_max_y = frame.height - 1;

@@ -51,22 +51,22 @@ KeyModifiers event_modifiers() {
 
 void on_key_down(unsigned char key, int /*x*/, int /*y*/) {
     observe("char", key, 1, 0);
-    normalize_char_key(key & 0xFF, KeyDirection::pressed, event_modifiers());
+    normalize_char_key(key & 0xFF, KeyDirection::PRESSED, event_modifiers());
 }
 
 void on_key_up(unsigned char key, int /*x*/, int /*y*/) {
     observe("char", key, -1, 0);
-    normalize_char_key(key & 0xFF, KeyDirection::released, event_modifiers());
+    normalize_char_key(key & 0xFF, KeyDirection::RELEASED, event_modifiers());
 }
 
 void on_special_down(int key, int /*x*/, int /*y*/) {
     observe("special", key, 1, 0);
-    normalize_special_key(key, KeyDirection::pressed);
+    normalize_special_key(key, KeyDirection::PRESSED);
 }
 
 void on_special_up(int key, int /*x*/, int /*y*/) {
     observe("special", key, -1, 0);
-    normalize_special_key(key, KeyDirection::released);
+    normalize_special_key(key, KeyDirection::RELEASED);
 }
 
 void on_mouse_button(int button, int state, int x, int y) {
@@ -99,13 +99,13 @@ void close_requested() {
 
 void hooked_key(HookedKey key, int32_t direction) {
     switch (key) {
-        case HookedKey::pause:
+        case HookedKey::PAUSE:
             window_event_hook(WINDOW_HOOK_KEY, KEY_PAUSE, direction);
             return;
-        case HookedKey::break_key:
+        case HookedKey::BREAK_KEY:
             window_event_hook(WINDOW_HOOK_KEY, KEY_BREAK, direction);
             return;
-        case HookedKey::scroll_lock:
+        case HookedKey::SCROLL_LOCK:
             window_event_hook(WINDOW_HOOK_KEY, KEY_SCROLL_LOCK, direction);
             return;
         default:
@@ -113,7 +113,7 @@ void hooked_key(HookedKey key, int32_t direction) {
     }
     // Ordinary keys the window library would have reported wrongly: the intake takes
     // their codes directly, and the held modifiers give them their Ctrl or Shift values.
-    const int32_t code = key == HookedKey::enter ? 13 : key == HookedKey::tab ? 9 : 8;
+    const int32_t code = key == HookedKey::ENTER ? 13 : key == HookedKey::TAB ? 9 : 8;
     observe("char", code, direction, 0);
     if (direction > 0) {
         key_down(code);
@@ -262,7 +262,7 @@ void draw(const FrameSlot& frame, const DrawPlan& plan) {
     glDisable(GL_LIGHTING);
     glClear(GL_COLOR_BUFFER_BIT);
     glClear(GL_DEPTH_BUFFER_BIT);
-    if (plan.path == DrawPath::texture) {
+    if (plan.path == DrawPath::TEXTURE) {
         draw_texture(frame, plan);
     } else {
         draw_pixels(frame);

@@ -100,9 +100,9 @@ FramePlacement place_frame_with_bars(int32_t frame_w, int32_t frame_h, int32_t t
 // How present_frame draws one frame: the pixel path puts it one to one at the top left of
 // the client area; the texture path stretches it over the target, or over the bar
 // rectangle when placement.bar_kind is not BARS_NONE, with black bars around it.
-enum class DrawPath { pixels, texture };
+enum class DrawPath { PIXELS, TEXTURE };
 struct DrawPlan {
-    DrawPath path = DrawPath::pixels;
+    DrawPath path = DrawPath::PIXELS;
     int32_t target_width = 0;  // the drawn area: the client size when windowed
     int32_t target_height = 0;
     bool windowed = true;  // the viewport is the whole client area

@@ -257,7 +257,7 @@ void buffer_press(int32_t code, HeldBefore before) {
 // Where a press comes from. Soft-key texts are typed through the intake as if each byte
 // were pressed and released; their presses go around the key traps, and around the soft
 // keys as well: a text that names its own key would otherwise type itself without end.
-enum class KeyOrigin { key_event, soft_key_text };
+enum class KeyOrigin { KEY_EVENT, SOFT_KEY_TEXT };
 
 void press(int32_t code, KeyOrigin origin);
 
@@ -265,7 +265,7 @@ void replay(const StrDesc& text) {
     // The text is copied first: its descriptor belongs to the program thread.
     const std::vector<uint8_t> bytes(text.text, text.text + text.length);
     for (const uint8_t byte : bytes) {
-        press(byte, KeyOrigin::soft_key_text);
+        press(byte, KeyOrigin::SOFT_KEY_TEXT);
         key_up(byte);
     }
 }
@@ -286,7 +286,7 @@ void press_steps(int32_t code, KeyOrigin origin) {
     if (code == 13 && alt_held()) return;
 
     const KeyFacts facts = facts_of(code);
-    if (origin == KeyOrigin::key_event) {
+    if (origin == KeyOrigin::KEY_EVENT) {
         if (KeyEventSlot* slot = trap_for(code, facts)) {
             trap_fire(*slot);
             consumed_add(code);
@@ -311,7 +311,7 @@ void press(int32_t code, KeyOrigin origin) {
 }  // namespace
 
 void key_down(int32_t code) {
-    press(code, KeyOrigin::key_event);
+    press(code, KeyOrigin::KEY_EVENT);
 }
 
 void key_up(int32_t code) {

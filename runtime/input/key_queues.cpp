@@ -60,12 +60,12 @@ int32_t held_slot(int32_t code) {
 // counters (a multiple of the queue size apart from their slot number), so a reader that
 // was overtaken can never mistake the position it read for a new one.
 struct KeyHitQueue {
-    std::array<std::atomic<uint64_t>, KEY_HIT_QUEUE_SIZE> entries{};
+    std::array<std::atomic<uint64_t>, KEY_HIT_QUEUE_COUNT> entries{};
     std::atomic<uint32_t> write_position{0};
     std::atomic<uint32_t> read_position{0};
 };
 KeyHitQueue key_hits;
-constexpr uint32_t KEY_HIT_MASK = KEY_HIT_QUEUE_SIZE - 1;
+constexpr uint32_t KEY_HIT_MASK = KEY_HIT_QUEUE_COUNT - 1;
 constexpr uint64_t KEYPAD_FLAG_BIT = uint64_t{1} << 32;
 
 // ---------------------------------------------------------------------------------------
@@ -77,18 +77,18 @@ constexpr uint64_t KEYPAD_FLAG_BIT = uint64_t{1} << 32;
 // The byte read last is the reader's own, for the reads that find the queue empty; the
 // byte stored last is the intake's own, for leaving out repeats.
 struct ScanCodeQueue {
-    std::array<std::atomic<uint8_t>, SCAN_CODE_QUEUE_SIZE> bytes{};
+    std::array<std::atomic<uint8_t>, SCAN_CODE_QUEUE_BYTES> bytes{};
     std::atomic<uint32_t> write_position{0};
     std::atomic<uint32_t> read_position{0};
     std::atomic<uint8_t> last_read{0};
     uint8_t last_stored = 0;
 };
 ScanCodeQueue scan_codes;
-constexpr uint32_t SCAN_CODE_MASK = SCAN_CODE_QUEUE_SIZE - 1;
+constexpr uint32_t SCAN_CODE_MASK = SCAN_CODE_QUEUE_BYTES - 1;
 constexpr uint8_t SCAN_CODE_QUEUE_FIRST = 129;  // a break code no key makes
 
-static_assert((KEY_HIT_QUEUE_SIZE & KEY_HIT_MASK) == 0 &&
-                  (SCAN_CODE_QUEUE_SIZE & SCAN_CODE_MASK) == 0,
+static_assert((KEY_HIT_QUEUE_COUNT & KEY_HIT_MASK) == 0 &&
+                  (SCAN_CODE_QUEUE_BYTES & SCAN_CODE_MASK) == 0,
               "the queue positions wrap by masking");
 
 // Drops the oldest entry of a full queue, unless the reader has just taken it.
@@ -150,7 +150,7 @@ void held_remove(int32_t code) {
 
 void key_hit_append(int64_t code, uint8_t keypad) {
     const uint32_t write = key_hits.write_position.load(std::memory_order_relaxed);
-    drop_oldest_when_full(key_hits.read_position, write, KEY_HIT_QUEUE_SIZE - 1);
+    drop_oldest_when_full(key_hits.read_position, write, KEY_HIT_QUEUE_COUNT - 1);
     const uint64_t entry = static_cast<uint32_t>(code) | (keypad != 0 ? KEYPAD_FLAG_BIT : 0);
     key_hits.entries[write & KEY_HIT_MASK].store(entry, std::memory_order_relaxed);
     key_hits.write_position.store(write + 1, std::memory_order_release);
@@ -161,7 +161,7 @@ void scan_code_store(uint8_t scan_code) {
     if (scan_code == scan_codes.last_stored) return;
     scan_codes.last_stored = scan_code;
     const uint32_t write = scan_codes.write_position.load(std::memory_order_relaxed);
-    drop_oldest_when_full(scan_codes.read_position, write, SCAN_CODE_QUEUE_SIZE);
+    drop_oldest_when_full(scan_codes.read_position, write, SCAN_CODE_QUEUE_BYTES);
     scan_codes.bytes[write & SCAN_CODE_MASK].store(scan_code, std::memory_order_relaxed);
     scan_codes.write_position.store(write + 1, std::memory_order_release);
 }

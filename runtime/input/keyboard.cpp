@@ -85,7 +85,7 @@ int32_t keypad_twin(int32_t code) {
 }
 
 void send(int32_t code, KeyDirection direction) {
-    if (direction == KeyDirection::pressed) {
+    if (direction == KeyDirection::PRESSED) {
         key_down(code);
     } else {
         key_up(code);

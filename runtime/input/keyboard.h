@@ -39,7 +39,7 @@ inline constexpr int32_t STATE_INSERT_ON = 200012;
 inline constexpr int32_t KEY_ZERO = 200013;
 
 // Whether a window key event is a press or a release.
-enum class KeyDirection { released, pressed };
+enum class KeyDirection { RELEASED, PRESSED };
 
 // The window system's modifier state at the time of a character key event.
 struct KeyModifiers {
@@ -87,10 +87,10 @@ void update_keyboard_status();
 int32_t read_key_hit();
 
 // The key-hit queue's capacity; one more entry drops the oldest. Program thread reads.
-inline constexpr int32_t KEY_HIT_QUEUE_SIZE = 8192;
+inline constexpr int32_t KEY_HIT_QUEUE_COUNT = 8192;
 
 // The scan-code queue a program reads as the keyboard port: make and break codes.
-inline constexpr int32_t SCAN_CODE_QUEUE_SIZE = 256;
+inline constexpr int32_t SCAN_CODE_QUEUE_BYTES = 256;
 
 // The keyboard port's read: the oldest queued scan code, removed; with the queue empty the
 // byte read last (129 before any key). Program thread (one reader).

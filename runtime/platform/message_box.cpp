@@ -36,22 +36,22 @@ struct Seam {
 std::atomic<Seam*> active_seam{nullptr};
 
 const char* buttons_name(MessageBoxButtons buttons) {
-    return buttons == MessageBoxButtons::ok ? "ok" : "yes_no";
+    return buttons == MessageBoxButtons::OK ? "ok" : "yes_no";
 }
 
 const char* modality_name(MessageBoxModality modality) {
-    return modality == MessageBoxModality::system ? "system" : "application";
+    return modality == MessageBoxModality::SYSTEM ? "system" : "application";
 }
 
 const char* answer_name(MessageBoxAnswer answer) {
     switch (answer) {
-        case MessageBoxAnswer::ok:
+        case MessageBoxAnswer::OK:
             return "ok";
-        case MessageBoxAnswer::yes:
+        case MessageBoxAnswer::YES:
             return "yes";
-        case MessageBoxAnswer::no:
+        case MessageBoxAnswer::NO:
             return "no";
-        case MessageBoxAnswer::failed:
+        case MessageBoxAnswer::FAILED:
             break;
     }
     return "failed";
@@ -61,7 +61,7 @@ const char* answer_name(MessageBoxAnswer answer) {
 // answer is echoed once given, so the echo still names it.
 MessageBoxAnswer held_box(Seam& seam, MessageBoxRecord record) {
     int32_t slot = seam.next_slot.fetch_add(1, std::memory_order_relaxed);
-    if (slot >= SEAM_CAPACITY) return MessageBoxAnswer::failed;
+    if (slot >= SEAM_CAPACITY) return MessageBoxAnswer::FAILED;
     seam.slots[slot].record = record;
     seam.slots[slot].published.store(true, std::memory_order_release);
     int32_t answer;
@@ -77,7 +77,7 @@ MessageBoxAnswer seam_box(Seam& seam, MessageBoxRecord record) {
     int32_t answer_index = seam.next_answer.fetch_add(1, std::memory_order_relaxed);
     record.answer = answer_index < static_cast<int32_t>(seam.answers.size())
                         ? seam.answers[answer_index]
-                        : MessageBoxAnswer::failed;
+                        : MessageBoxAnswer::FAILED;
     std::fprintf(stderr, "%s\n", message_box_describe(record).c_str());
     int32_t slot = seam.next_slot.fetch_add(1, std::memory_order_relaxed);
     if (slot < SEAM_CAPACITY) {
@@ -92,7 +92,7 @@ MessageBoxAnswer seam_box(Seam& seam, MessageBoxRecord record) {
 MessageBoxAnswer platform_message_box(const std::string& caption, const std::string& text,
                                       MessageBoxButtons buttons, MessageBoxModality modality) {
     if (Seam* seam = active_seam.load(std::memory_order_acquire)) {
-        return seam_box(*seam, {caption, text, buttons, modality, MessageBoxAnswer::failed});
+        return seam_box(*seam, {caption, text, buttons, modality, MessageBoxAnswer::FAILED});
     }
     return host_message_box(caption, text, buttons);
 }

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-enum class MessageBoxButtons { ok, yes_no };
+enum class MessageBoxButtons { OK, YES_NO };
 
-enum class MessageBoxModality { application, system };
+enum class MessageBoxModality { APPLICATION, SYSTEM };
 
-enum class MessageBoxAnswer { ok, yes, no, failed };
+enum class MessageBoxAnswer { OK, YES, NO, FAILED };
 
 // Shows a box with caption, text (lines separated by '\n') and buttons, and blocks the
 // calling thread until it is answered. Without a display the caption and text go to
@@ -21,9 +21,9 @@ MessageBoxAnswer platform_message_box(const std::string& caption, const std::str
 struct MessageBoxRecord {
     std::string caption;
     std::string text;
-    MessageBoxButtons buttons = MessageBoxButtons::ok;
-    MessageBoxModality modality = MessageBoxModality::application;
-    MessageBoxAnswer answer = MessageBoxAnswer::failed;
+    MessageBoxButtons buttons = MessageBoxButtons::OK;
+    MessageBoxModality modality = MessageBoxModality::APPLICATION;
+    MessageBoxAnswer answer = MessageBoxAnswer::FAILED;
 };
 
 // Test seam: from now on boxes are not shown; each takes the next scripted answer

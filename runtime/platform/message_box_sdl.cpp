@@ -22,7 +22,7 @@ MessageBoxAnswer host_message_box(const std::string& caption, const std::string&
                                   MessageBoxButtons buttons) {
     if (!display_present()) {
         std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
-        return MessageBoxAnswer::failed;
+        return MessageBoxAnswer::FAILED;
     }
     // Without this SDL may try a desktop helper program before X11 and give up when the
     // helper is missing.
@@ -40,7 +40,7 @@ MessageBoxAnswer host_message_box(const std::string& caption, const std::string&
     data.flags = SDL_MESSAGEBOX_INFORMATION;
     data.title = caption.c_str();
     data.message = text.c_str();
-    if (buttons == MessageBoxButtons::ok) {
+    if (buttons == MessageBoxButtons::OK) {
         data.numbuttons = 1;
         data.buttons = ok_buttons;
     } else {
@@ -50,10 +50,10 @@ MessageBoxAnswer host_message_box(const std::string& caption, const std::string&
     int chosen = -1;
     if (SDL_ShowMessageBox(&data, &chosen) != 0) {
         std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
-        return MessageBoxAnswer::failed;
+        return MessageBoxAnswer::FAILED;
     }
-    if (buttons == MessageBoxButtons::ok) return MessageBoxAnswer::ok;
-    if (chosen == YES_BUTTON) return MessageBoxAnswer::yes;
-    if (chosen == NO_BUTTON) return MessageBoxAnswer::no;
-    return MessageBoxAnswer::failed;  // the box was closed without an answer
+    if (buttons == MessageBoxButtons::OK) return MessageBoxAnswer::OK;
+    if (chosen == YES_BUTTON) return MessageBoxAnswer::YES;
+    if (chosen == NO_BUTTON) return MessageBoxAnswer::NO;
+    return MessageBoxAnswer::FAILED;  // the box was closed without an answer
 }

@@ -11,7 +11,7 @@
 
 // The keys the window library drops (Pause, Ctrl+Pause which is the Break key, Scroll
 // Lock, Shift+Tab) or folds into a Ctrl+letter (Enter, Tab and Backspace with Ctrl held).
-enum class HookedKey { pause, break_key, scroll_lock, enter, tab, backspace };
+enum class HookedKey { PAUSE, BREAK_KEY, SCROLL_LOCK, ENTER, TAB, BACKSPACE };
 
 // What the window system reports beyond the window library's callbacks. Each is called on
 // the window thread, before the window library sees the event.

@@ -80,29 +80,29 @@ void intercept_key(XEvent* event) {
     HookedKey key;
     switch (symbol) {
         case XK_Pause:
-            key = HookedKey::pause;
+            key = HookedKey::PAUSE;
             break;
         case XK_Break:
-            key = HookedKey::break_key;
+            key = HookedKey::BREAK_KEY;
             break;
         case XK_Scroll_Lock:
-            key = HookedKey::scroll_lock;
+            key = HookedKey::SCROLL_LOCK;
             break;
         case XK_ISO_Left_Tab:
-            key = HookedKey::tab;
+            key = HookedKey::TAB;
             break;
         case XK_Return:
         case XK_KP_Enter:
             if (!ctrl) return;
-            key = HookedKey::enter;
+            key = HookedKey::ENTER;
             break;
         case XK_Tab:
             if (!ctrl) return;
-            key = HookedKey::tab;
+            key = HookedKey::TAB;
             break;
         case XK_BackSpace:
             if (!ctrl) return;
-            key = HookedKey::backspace;
+            key = HookedKey::BACKSPACE;
             break;
         default:
             return;

@@ -30,7 +30,7 @@ struct NumericField {
 };
 
 // Where the field parse stands.
-enum class ParseState { start, after_plus, integer, decimal, exponent };
+enum class ParseState { START, AFTER_PLUS, INTEGER, DECIMAL, EXPONENT };
 
 bool run_of(std::string_view t, size_t position, char c, size_t count) {
     if (t.size() - position < count) return false;
@@ -43,12 +43,12 @@ bool run_of(std::string_view t, size_t position, char c, size_t count) {
 // Reads a numeric field at position; true (with end just past it) when the characters
 // make one: the integer or decimal part was reached and holds at least one place.
 bool parse_numeric_field(std::string_view t, size_t position, NumericField& field, size_t& end) {
-    ParseState state = ParseState::start;
+    ParseState state = ParseState::START;
     size_t p = position;
     while (p < t.size()) {
         const char c = t[p];
-        const bool placed = state == ParseState::integer || state == ParseState::decimal;
-        if ((placed || state == ParseState::exponent) && (c == '+' || c == '-')) {
+        const bool placed = state == ParseState::INTEGER || state == ParseState::DECIMAL;
+        if ((placed || state == ParseState::EXPONENT) && (c == '+' || c == '-')) {
             (c == '+' ? field.trailing_plus : field.trailing_minus) = true;
             ++p;
             break;
@@ -56,74 +56,74 @@ bool parse_numeric_field(std::string_view t, size_t position, NumericField& fiel
         if (placed && run_of(t, p, '^', 5)) {
             field.exponent_digits = 3;
             p += 5;
-            state = ParseState::exponent;
+            state = ParseState::EXPONENT;
             continue;
         }
         if (placed && run_of(t, p, '^', 4)) {
             field.exponent_digits = 2;
             p += 4;
-            state = ParseState::exponent;
+            state = ParseState::EXPONENT;
             continue;
         }
-        if (state == ParseState::decimal && c == '#') {
+        if (state == ParseState::DECIMAL && c == '#') {
             ++field.decimal_positions;
             ++p;
             continue;
         }
-        if (state == ParseState::integer && c == ',') {
+        if (state == ParseState::INTEGER && c == ',') {
             field.comma = true;
             ++field.integer_positions;
             ++p;
             continue;
         }
-        const bool before_point = state == ParseState::start || state == ParseState::after_plus ||
-                                  state == ParseState::integer;
+        const bool before_point = state == ParseState::START || state == ParseState::AFTER_PLUS ||
+                                  state == ParseState::INTEGER;
         if (before_point && (c == '#' || c == '.')) {
             if (c == '#') {
                 ++field.integer_positions;
-                state = ParseState::integer;
+                state = ParseState::INTEGER;
             } else {
                 field.point = true;
-                state = ParseState::decimal;
+                state = ParseState::DECIMAL;
             }
             ++p;
             continue;
         }
-        if (state == ParseState::start || state == ParseState::after_plus) {
+        if (state == ParseState::START || state == ParseState::AFTER_PLUS) {
             // The longest mark first: **$ would otherwise read as ** and a literal $.
             if (t.substr(p, 3) == "**$") {
                 field.star_fill = field.dollar = true;
                 field.integer_positions += 2;
                 p += 3;
-                state = ParseState::integer;
+                state = ParseState::INTEGER;
                 continue;
             }
             if (t.substr(p, 2) == "**") {
                 field.star_fill = true;
                 field.integer_positions += 2;
                 p += 2;
-                state = ParseState::integer;
+                state = ParseState::INTEGER;
                 continue;
             }
             if (t.substr(p, 2) == "$$") {
                 field.dollar = true;
                 field.integer_positions += 1;
                 p += 2;
-                state = ParseState::integer;
+                state = ParseState::INTEGER;
                 continue;
             }
         }
-        if (state == ParseState::start && c == '+') {
+        if (state == ParseState::START && c == '+') {
             field.leading_plus = true;
-            state = ParseState::after_plus;
+            state = ParseState::AFTER_PLUS;
             ++p;
             continue;
         }
         break;
     }
     end = p;
-    const bool reached_places = state == ParseState::integer || state == ParseState::decimal ||
-                                state == ParseState::exponent;
+    const bool reached_places = state == ParseState::INTEGER || state == ParseState::DECIMAL ||
+                                state == ParseState::EXPONENT;
     return reached_places && field.integer_positions + field.decimal_positions > 0;
 }
 
@@ -324,7 +324,7 @@ int32_t print_using_core(const StrDesc* format_template, const UsingValue& value
     const std::string_view t = string_view_of(format_template);
     built_text.clear();
     size_t p = std::clamp<size_t>(position < 0 ? 0 : static_cast<size_t>(position), 0, t.size());
-    bool value_pending = value.kind != UsingValue::Kind::none;
+    bool value_pending = value.kind != UsingValue::Kind::NONE;
     // A pass that began at the template's start and found no field for a pending value
     // proves the template has none; a later start gets one more pass from the beginning.
     bool passed_from_start = p == 0;
@@ -340,7 +340,7 @@ int32_t print_using_core(const StrDesc* format_template, const UsingValue& value
         size_t field_end = 0;
         if (parse_numeric_field(t, p, field, field_end)) {
             if (!value_pending) return finish(output, p);
-            if (value.kind == UsingValue::Kind::text) return fail(output, ERROR_TYPE_MISMATCH);
+            if (value.kind == UsingValue::Kind::TEXT) return fail(output, ERROR_TYPE_MISMATCH);
             working_number.digits.assign(value.number.digits);
             working_number.exponent = value.number.exponent;
             working_number.negative = value.number.negative;
@@ -356,7 +356,7 @@ int32_t print_using_core(const StrDesc* format_template, const UsingValue& value
         }
         if (const int64_t width = string_field_width(t, p); width != 0) {
             if (!value_pending) return finish(output, p);
-            if (value.kind == UsingValue::Kind::number) return fail(output, ERROR_TYPE_MISMATCH);
+            if (value.kind == UsingValue::Kind::NUMBER) return fail(output, ERROR_TYPE_MISMATCH);
             const std::string_view s = string_view_of(value.text);
             if (width == WHOLE_STRING) {
                 built_text += s;

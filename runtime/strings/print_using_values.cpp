@@ -23,7 +23,7 @@
 namespace {
 
 // Whether a number text ends in an exponent ("5.25E+00") or simply ends ("5.250").
-enum class NumberForm { exponent, fixed };
+enum class NumberForm { EXPONENT, FIXED };
 
 // The widest float text: the largest extended value has 4,933 integer digits, then a
 // sign, a point and 255 decimals. Double texts in exponent form need about 265 bytes.
@@ -86,7 +86,7 @@ bool reduce_float_text(const std::string& text, NumberForm form, ReducedNumber& 
         }
     }
     if (p == text.size()) {
-        if (form != NumberForm::fixed) return false;
+        if (form != NumberForm::FIXED) return false;
     } else {
         if (text[p] != 'E') return false;
         ++p;
@@ -141,7 +141,7 @@ bool reduce_double(double v, ReducedNumber& number) {
     int precision = DIGITS_AFTER_FIRST;
     if (std::isfinite(v)) precision = std::min(precision, significant_digits_bound(v) - 1);
     format_number(number_text, "% .*E", precision, v);
-    return reduce_float_text(number_text, NumberForm::exponent, number);
+    return reduce_float_text(number_text, NumberForm::EXPONENT, number);
 }
 
 // An extended value as "% .255Lf" writes it.
@@ -149,7 +149,7 @@ bool reduce_extended(long double v, ReducedNumber& number) {
     int64_t precision = DIGITS_AFTER_FIRST;
     if (std::isfinite(v)) precision = std::min(precision, fraction_digits(v));
     format_number(number_text, "% .*Lf", static_cast<int>(precision), v);
-    return reduce_float_text(number_text, NumberForm::fixed, number);
+    return reduce_float_text(number_text, NumberForm::FIXED, number);
 }
 
 int32_t format_float(const StrDesc* format_template, bool reduced, char exponent_letter,
@@ -158,25 +158,25 @@ int32_t format_float(const StrDesc* format_template, bool reduced, char exponent
         raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return 0;
     }
-    number_value.kind = UsingValue::Kind::number;
+    number_value.kind = UsingValue::Kind::NUMBER;
     number_value.number.exponent_letter = exponent_letter;
     return print_using_core(format_template, number_value, position, output);
 }
 
 // Whether an integer text starts with a sign position ("% lld") or with its digits.
-enum class IntegerText { signed_text, unsigned_text };
+enum class IntegerText { SIGNED_TEXT, UNSIGNED_TEXT };
 
 // An integer text: its sign position (when signed) and then its digits.
 int32_t format_integer(const StrDesc* format_template, IntegerText kind, int32_t position,
                        StrDesc* output) {
-    const bool has_sign_position = kind == IntegerText::signed_text;
+    const bool has_sign_position = kind == IntegerText::SIGNED_TEXT;
     ReducedNumber& number = number_value.number;
     number.negative = has_sign_position && number_text[0] == '-';
     number.digits.assign(number_text, has_sign_position ? 1 : 0);
     number.exponent = 0;
     normalise(number);
     number.exponent_letter = 'E';
-    number_value.kind = UsingValue::Kind::number;
+    number_value.kind = UsingValue::Kind::NUMBER;
     return print_using_core(format_template, number_value, position, output);
 }
 
@@ -186,14 +186,14 @@ int32_t print_using_int64(const StrDesc* format_template, int64_t value, int32_t
                           StrDesc* output) {
     if (error_pending()) return 0;
     format_number(number_text, "% lld", static_cast<long long>(value));
-    return format_integer(format_template, IntegerText::signed_text, position, output);
+    return format_integer(format_template, IntegerText::SIGNED_TEXT, position, output);
 }
 
 int32_t print_using_uint64(const StrDesc* format_template, uint64_t value, int32_t position,
                            StrDesc* output) {
     if (error_pending()) return 0;
     format_number(number_text, "%llu", static_cast<unsigned long long>(value));
-    return format_integer(format_template, IntegerText::unsigned_text, position, output);
+    return format_integer(format_template, IntegerText::UNSIGNED_TEXT, position, output);
 }
 
 int32_t print_using_single(const StrDesc* format_template, float value, int32_t position,
@@ -221,7 +221,7 @@ int32_t print_using(const StrDesc* format_template, int32_t position, StrDesc* o
                     const StrDesc* value) {
     if (error_pending()) return 0;
     UsingValue text_value;
-    text_value.kind = value == nullptr ? UsingValue::Kind::none : UsingValue::Kind::text;
+    text_value.kind = value == nullptr ? UsingValue::Kind::NONE : UsingValue::Kind::TEXT;
     text_value.text = value;
     return print_using_core(format_template, text_value, position, output);
 }

@@ -41,7 +41,7 @@ protected:
 
 TEST_F(Checkpoint, StatementEndCallsTheCheckpointOnlyWhenRequested) {
     key_slot_set_handler(3, 30, 0);
-    key_slot_switch(3, SlotSwitch::on);
+    key_slot_switch(3, SlotSwitch::ON);
     key_event_slots[3].pending = 1;
 
     statement_end(1);
@@ -61,9 +61,9 @@ TEST_F(Checkpoint, AConditionWithAPendingErrorCountsAsSatisfied) {
 }
 
 TEST_F(Checkpoint, APendingErrorIsReportedBeforeAnyEventAndEventsWait) {
-    script_boxes({MessageBoxAnswer::yes});
+    script_boxes({MessageBoxAnswer::YES});
     key_slot_set_handler(5, 50, 0);
-    key_slot_switch(5, SlotSwitch::on);
+    key_slot_switch(5, SlotSwitch::ON);
     key_event_slots[5].pending = 1;
     raise_error(9);
     statement_end(4);
@@ -77,7 +77,7 @@ TEST_F(Checkpoint, APendingErrorIsReportedBeforeAnyEventAndEventsWait) {
 TEST_F(Checkpoint, KeyEventsRunInSlotOrderUntilDrained) {
     for (int32_t slot : {7, 2}) {
         key_slot_set_handler(slot, slot * 10, slot * 100);
-        key_slot_switch(slot, SlotSwitch::on);
+        key_slot_switch(slot, SlotSwitch::ON);
     }
     key_event_slots[7].pending = 2;
     key_event_slots[2].pending = 1;
@@ -88,12 +88,12 @@ TEST_F(Checkpoint, KeyEventsRunInSlotOrderUntilDrained) {
 
 TEST_F(Checkpoint, OnlySlotsThatAreOnWithAHandlerDispatch) {
     key_slot_set_handler(1, 11, 0);  // on, handler, pending: runs
-    key_slot_switch(1, SlotSwitch::on);
+    key_slot_switch(1, SlotSwitch::ON);
     key_event_slots[1].pending = 1;
     key_slot_set_handler(2, 22, 0);  // stopped: remembers, does not run
-    key_slot_switch(2, SlotSwitch::stop);
+    key_slot_switch(2, SlotSwitch::STOP);
     key_event_slots[2].pending = 1;
-    key_slot_switch(3, SlotSwitch::on);  // no handler
+    key_slot_switch(3, SlotSwitch::ON);  // no handler
     key_event_slots[3].pending = 1;
     key_slot_set_handler(4, 44, 0);  // off
     key_event_slots[4].pending = 1;
@@ -115,11 +115,11 @@ TEST_F(Checkpoint, SlotSwitching) {
         int32_t checkpoint_after;
     };
     const Case cases[] = {
-        {SLOT_OFF, 0, SlotSwitch::on, SLOT_ON, 0, 0},
-        {SLOT_STOPPED, 3, SlotSwitch::on, SLOT_ON, 3, 1},
-        {SLOT_ON, 4, SlotSwitch::off, SLOT_OFF, 0, 0},
-        {SLOT_ON, 4, SlotSwitch::stop, SLOT_STOPPED, 1, 0},
-        {SLOT_ON, 0, SlotSwitch::stop, SLOT_STOPPED, 0, 0},
+        {SLOT_OFF, 0, SlotSwitch::ON, SLOT_ON, 0, 0},
+        {SLOT_STOPPED, 3, SlotSwitch::ON, SLOT_ON, 3, 1},
+        {SLOT_ON, 4, SlotSwitch::OFF, SLOT_OFF, 0, 0},
+        {SLOT_ON, 4, SlotSwitch::STOP, SLOT_STOPPED, 1, 0},
+        {SLOT_ON, 0, SlotSwitch::STOP, SLOT_STOPPED, 0, 0},
     };
     for (const Case& c : cases) {
         checkpoint_requested = 0;
@@ -133,13 +133,13 @@ TEST_F(Checkpoint, SlotSwitching) {
 }
 
 TEST_F(Checkpoint, SlotZeroSwitchesEverySlotAndBadSlotsAreIllegal) {
-    key_slot_switch(0, SlotSwitch::on);
+    key_slot_switch(0, SlotSwitch::ON);
     for (const KeyEventSlot& slot : key_event_slots)
         EXPECT_EQ(slot.state.load(), SLOT_ON);
-    key_slot_switch(32, SlotSwitch::on);
+    key_slot_switch(32, SlotSwitch::ON);
     EXPECT_EQ(pending_error, 5u);
     pending_error = 0;
-    key_slot_switch(-1, SlotSwitch::off);
+    key_slot_switch(-1, SlotSwitch::OFF);
     EXPECT_EQ(pending_error, 5u);
 }
 
@@ -162,7 +162,7 @@ TEST_F(Checkpoint, DefaultKeyCodesOfTheTrapTable) {
 
 TEST_F(Checkpoint, AHandlerIsNotReenteredFromACheckpointInsideIt) {
     key_slot_set_handler(6, 60, 0);
-    key_slot_switch(6, SlotSwitch::on);
+    key_slot_switch(6, SlotSwitch::ON);
     key_event_slots[6].pending = 2;
     on_handler = [](int32_t) {
         // A statement of the handler ends with a request: the same slot must wait.
@@ -185,7 +185,7 @@ TEST_F(Checkpoint, DeviceEventsOfActiveDevicesRunFirst) {
     device_event_records[10].state = SLOT_ON;
     device_event_records[10].pending = 1;
     key_slot_set_handler(1, 11, 0);
-    key_slot_switch(1, SlotSwitch::on);
+    key_slot_switch(1, SlotSwitch::ON);
     key_event_slots[1].pending = 1;
     dispatch_events();
     EXPECT_EQ(ran, (std::vector<Ran>{{80, 0}, {81, 0}, {11, 0}}));
@@ -193,7 +193,7 @@ TEST_F(Checkpoint, DeviceEventsOfActiveDevicesRunFirst) {
 
 TEST_F(Checkpoint, NothingIsDispatchedWhileAnErrorTrapRuns) {
     key_slot_set_handler(1, 11, 0);
-    key_slot_switch(1, SlotSwitch::on);
+    key_slot_switch(1, SlotSwitch::ON);
     key_event_slots[1].pending = 1;
     error_trap_running = 1;
     dispatch_events();
@@ -319,7 +319,7 @@ void storm_program(int32_t) {
     set_handler_routine([](int32_t, int64_t) { storm_handled.fetch_add(1); });
     const int32_t timer = timer_new();
     timer_set(timer, 0.001, 1, 0);
-    timer_switch(timer, SlotSwitch::on);
+    timer_switch(timer, SlotSwitch::ON);
     platform_start_thread([] {
         for (int n = 0; n < 200; ++n) {
             suspended.fetch_or(1);

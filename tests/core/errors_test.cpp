@@ -79,15 +79,15 @@ TEST_F(Errors, CheckpointShowsTheErrorWithItsLineAndContinuesOnYes) {
         {258, -1, "Unhandled Error #258", "Line:4294967295\nInvalid handle\nContinue?"},
     };
     for (const Case& c : cases) {
-        script_boxes({MessageBoxAnswer::yes});
+        script_boxes({MessageBoxAnswer::YES});
         raise_error(c.error);
         statement_end(c.line);
         auto shown = boxes();
         ASSERT_EQ(shown.size(), 1u) << c.caption;
         EXPECT_EQ(shown[0].caption, c.caption);
         EXPECT_EQ(shown[0].text, c.text);
-        EXPECT_EQ(shown[0].buttons, MessageBoxButtons::yes_no);
-        EXPECT_EQ(shown[0].modality, MessageBoxModality::system);
+        EXPECT_EQ(shown[0].buttons, MessageBoxButtons::YES_NO);
+        EXPECT_EQ(shown[0].modality, MessageBoxModality::SYSTEM);
         EXPECT_EQ(pending_error, 0u) << "Yes clears the error";
         EXPECT_EQ(error_line, c.line);
         EXPECT_EQ(checkpoint_requested.load(), 0);
@@ -103,7 +103,7 @@ TEST_F(Errors, ABoxThatCannotAppearCountsAsYes) {
 }
 
 TEST_F(Errors, ALaterStatementReportsItsOwnLine) {
-    script_boxes({MessageBoxAnswer::yes, MessageBoxAnswer::yes});
+    script_boxes({MessageBoxAnswer::YES, MessageBoxAnswer::YES});
     raise_error(6);
     statement_end(10);
     statement_end(11);  // nothing pending: no box
@@ -120,13 +120,13 @@ TEST_F(Errors, ALaterStatementReportsItsOwnLine) {
 // ---------------------------------------------------------------------------------------
 
 SCENARIO(critical_raise) {
-    message_box_seam_install({MessageBoxAnswer::ok});
+    message_box_seam_install({MessageBoxAnswer::OK});
     raise_error(std::stoi(args.at(0)));
     scenario_say("raise_error returned");
 }
 
 SCENARIO(critical_at_dispatch) {
-    message_box_seam_install({MessageBoxAnswer::ok});
+    message_box_seam_install({MessageBoxAnswer::OK});
     raise_error(std::stoi(args.at(0)));
     scenario_say("raised");
     statement_end(21);
@@ -135,7 +135,7 @@ SCENARIO(critical_at_dispatch) {
 
 SCENARIO(answer_no) {
     run_runtime([](int32_t) {
-        message_box_seam_install({MessageBoxAnswer::no});
+        message_box_seam_install({MessageBoxAnswer::NO});
         raise_error(5);
         statement_end(7);
         scenario_say("statement 8 ran");
@@ -145,7 +145,7 @@ SCENARIO(answer_no) {
 
 SCENARIO(answer_yes) {
     run_runtime([](int32_t) {
-        message_box_seam_install({MessageBoxAnswer::yes});
+        message_box_seam_install({MessageBoxAnswer::YES});
         raise_error(9);
         statement_end(3);
         scenario_say("statement 4 ran");
@@ -173,7 +173,7 @@ SCENARIO(close_while_a_box_waits) {
 // An integer division by zero traps; the handler a main routine installs makes it
 // critical error 11, reported by the housekeeping thread.
 SCENARIO(arithmetic_fault) {
-    message_box_seam_install({MessageBoxAnswer::ok});
+    message_box_seam_install({MessageBoxAnswer::OK});
     run_runtime([](int32_t) {
         install_arithmetic_fault_handler();
         std::raise(SIGFPE);

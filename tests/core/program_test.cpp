@@ -291,7 +291,7 @@ TEST_F(Program, AnEmptyDimensionBesideHugeOnesMakesAnEmptyArray) {
 // array and gone on. Arguments: the element size, then the count of each dimension.
 SCENARIO(oversized_array) {
     reset_core_state();
-    message_box_seam_install({MessageBoxAnswer::ok});
+    message_box_seam_install({MessageBoxAnswer::OK});
     const int32_t element_size = std::stoi(args.at(0));
     std::vector<ArrayDimension> shape;
     for (size_t n = 1; n < args.size(); ++n)
@@ -327,6 +327,5 @@ TEST(ProgramProcess, StorageBeyondThirtyTwoBitsIsCriticalError504BeforeAnyAlloca
         EXPECT_EQ(result.output.find("the array was made"), std::string::npos) << shape;
     }
 }
-
 
 }  // namespace

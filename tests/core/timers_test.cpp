@@ -32,7 +32,7 @@ protected:
     static int32_t armed_timer(double interval) {
         const int32_t n = timer_new();
         timer_set(n, interval, 1, 0);
-        timer_switch(n, SlotSwitch::on);
+        timer_switch(n, SlotSwitch::ON);
         return n;
     }
 
@@ -205,7 +205,7 @@ TEST_F(Timers, TheTableGrowsUnderTheHandshakeWhileTheThreadScans) {
     for (int32_t round = 0; round < 200; ++round) {
         const int32_t n = timer_new();
         timer_set(n, 0.001, 1, 0);
-        timer_switch(n, SlotSwitch::on);
+        timer_switch(n, SlotSwitch::ON);
         checkpoint_requested = 1;
         statement_end(0);
     }

@@ -62,7 +62,7 @@ const PresentationBackend recorder = {
     [] { record("register callbacks"); },
     [](const FrameSlot& frame, const DrawPlan& plan) {
         last_plan = plan;
-        record(std::string(plan.path == DrawPath::pixels ? "draw pixels " : "draw texture ") +
+        record(std::string(plan.path == DrawPath::PIXELS ? "draw pixels " : "draw texture ") +
                size_text(frame.width, frame.height) + " on " +
                size_text(plan.target_width, plan.target_height));
     },
@@ -206,7 +206,7 @@ TEST_F(Presentation, WhileSuspendedFramesAreDrawnButNeverSwapped) {
 
 TEST_F(Presentation, ThePixelPathMapsTheMouseOneToOne) {
     shown_in_window(480);
-    EXPECT_EQ(last_plan.path, DrawPath::pixels);
+    EXPECT_EQ(last_plan.path, DrawPath::PIXELS);
     EXPECT_EQ(presentation.mouse_offset_x, 0);
     EXPECT_EQ(presentation.mouse_offset_y, 0);
     EXPECT_EQ(presentation.mouse_scale_x, 1.0f);
@@ -245,7 +245,7 @@ TEST_F(Presentation, AResizeModeStretchesTheFrameAndKeepsTheWindowAtTheFrameAspe
 TEST_F(Presentation, ResizeModeTwoMagnifiesSmoothly) {
     set_resize_mode(2, 2);
     shown_in_window(400);
-    EXPECT_EQ(last_plan.path, DrawPath::texture);
+    EXPECT_EQ(last_plan.path, DrawPath::TEXTURE);
     EXPECT_TRUE(last_plan.smooth);
     EXPECT_EQ(presentation.mouse_scale_x, 1.0f);
 }

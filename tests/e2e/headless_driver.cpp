@@ -113,7 +113,7 @@ bool HeadlessSession::wait_for_row(int32_t row, const std::string& text, int tim
 bool HeadlessSession::wait_for_box(const std::string& caption, int timeout_ms) {
     return poll_until(*this, timeout_ms, [&] {
         for (const MessageBoxRecord& box : message_box_seam_records()) {
-            if (box.answer == MessageBoxAnswer::failed && starts_with(box.caption, caption)) {
+            if (box.answer == MessageBoxAnswer::FAILED && starts_with(box.caption, caption)) {
                 return true;
             }
         }
@@ -134,13 +134,13 @@ void HeadlessSession::special_key(int32_t glut_key, KeyDirection direction) {
 }
 
 void HeadlessSession::hooked_key(int32_t code, KeyDirection direction) {
-    window_event_hook(WINDOW_HOOK_KEY, code, direction == KeyDirection::pressed ? 1 : -1);
+    window_event_hook(WINDOW_HOOK_KEY, code, direction == KeyDirection::PRESSED ? 1 : -1);
 }
 
 void HeadlessSession::type(const std::string& text) {
     for (const char c : text) {
-        char_key(static_cast<uint8_t>(c), KeyDirection::pressed);
-        char_key(static_cast<uint8_t>(c), KeyDirection::released);
+        char_key(static_cast<uint8_t>(c), KeyDirection::PRESSED);
+        char_key(static_cast<uint8_t>(c), KeyDirection::RELEASED);
     }
 }
 

@@ -36,11 +36,11 @@ void read_the_stand_in(HeadlessSession& session) {
     const ScreenCell banner = screen.cell(1, 1);
     session.require(banner.fg == 0xFFAAAAAA && banner.bg == 0xFF000000, "light grey on black");
     scenario_say("row 1: " + screen.row_text(1));
-    session.require(session.answer_box(MessageBoxAnswer::yes), "answering the first box");
+    session.require(session.answer_box(MessageBoxAnswer::YES), "answering the first box");
     session.require(session.wait_for_box("Unhandled Error #3"), "the second error box");
     scenario_say("second box open");
     // No ends the program; the exit sequence ends the process.
-    session.answer_box(MessageBoxAnswer::no);
+    session.answer_box(MessageBoxAnswer::NO);
 }
 
 SCENARIO(standin_read_headless) {

@@ -71,10 +71,10 @@ void wake_the_sleeper(HeadlessSession& session) {
     script_step.store(1);
     platform_sleep_ms(QUIET_MS);
     session.require(sleeps_ended.load() == 0, "a key typed before the sleep ended it");
-    session.special_key(GLUT_LEFT_SHIFT, KeyDirection::pressed);
+    session.special_key(GLUT_LEFT_SHIFT, KeyDirection::PRESSED);
     session.require(wait_until([] { return sleeps_ended.load() == 1; }, HEADLESS_WAIT_MS),
                     "a Shift press ends the sleep");
-    session.special_key(GLUT_LEFT_SHIFT, KeyDirection::released);
+    session.special_key(GLUT_LEFT_SHIFT, KeyDirection::RELEASED);
     scenario_say("shift woke the first sleep");
 
     script_step.store(2);
@@ -271,7 +271,7 @@ void reading_program(int32_t /*argument*/) {
 void flood(HeadlessSession& session) {
     std::mt19937 random(20261211);
     const auto direction = [&] {
-        return random() % 3 != 0 ? KeyDirection::pressed : KeyDirection::released;
+        return random() % 3 != 0 ? KeyDirection::PRESSED : KeyDirection::RELEASED;
     };
     constexpr int32_t HOOKED[] = {KEY_PAUSE, KEY_BREAK, KEY_SCROLL_LOCK};
     constexpr int32_t LOCKS[] = {KEY_NUM_LOCK, KEY_CAPS_LOCK};
@@ -288,7 +288,7 @@ void flood(HeadlessSession& session) {
             session.special_key(static_cast<int32_t>(random() % 130), direction());
         } else if (kind < 95) {
             session.hooked_key(HOOKED[random() % 3], direction());
-        } else if (direction() == KeyDirection::pressed) {
+        } else if (direction() == KeyDirection::PRESSED) {
             key_down(LOCKS[random() % 2]);  // as the lock poll reports a toggle
         } else {
             key_up(LOCKS[random() % 2]);

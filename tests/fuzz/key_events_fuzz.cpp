@@ -72,7 +72,7 @@ constexpr uint8_t OPERATION_BITS = 0x3F;
 constexpr uint8_t OPERATIONS = 21;
 constexpr uint8_t SECOND_VARIANT = 0x40;
 constexpr uint8_t WIDE_ARGUMENT = 0x80;
-constexpr int32_t KEY_HIT_ENTRIES_HELD = KEY_HIT_QUEUE_SIZE - 1;
+constexpr int32_t KEY_HIT_ENTRIES_HELD = KEY_HIT_QUEUE_COUNT - 1;
 
 // clang-format off
 // Codes worth pressing often: every key the window can deliver, the codes with no source
@@ -156,11 +156,11 @@ std::string entry_text(const Entry& entry) {
 }
 
 // What one operation did, for the checks after it.
-enum class OperationKind { press, release, read, poke, other };
+enum class OperationKind { PRESS, RELEASE, READ, POKE, OTHER };
 
 struct Operation {
     const char* name = "";
-    OperationKind kind = OperationKind::other;
+    OperationKind kind = OperationKind::OTHER;
     bool pressed = false;     // key_down ran
     bool code_known = false;  // and it ran with code
     bool repeated = false;    // more than once
@@ -215,7 +215,7 @@ int32_t code_from(InputBytes& in, uint8_t operation) {
 }
 
 KeyDirection direction_of(uint8_t bits) {
-    return bits & 1 ? KeyDirection::pressed : KeyDirection::released;
+    return bits & 1 ? KeyDirection::PRESSED : KeyDirection::RELEASED;
 }
 
 void set_host(Run& run, uint16_t bits) {
@@ -238,7 +238,7 @@ void read_one(Operation& op) {
     op.bytes_read.assign(reinterpret_cast<const char*>(key->text),
                          static_cast<size_t>(key->length));
     string_free(key);
-    op.kind = OperationKind::read;
+    op.kind = OperationKind::READ;
     op.single_read = true;
     op.keys_taken = op.bytes_read.empty() ? 0 : 1;
 }
@@ -248,7 +248,7 @@ void read_one(Operation& op) {
 // small.
 void read_several(InputBytes& in, Operation& op, Run& run) {
     const uint8_t choice = in.byte();
-    op.kind = OperationKind::read;
+    op.kind = OperationKind::READ;
     if (choice >= 0xF0) {
         StrDesc* keys = read_keys(-1 - (choice & 0x0F));
         if (keys->length != 0) report("read_keys of a negative count returned bytes");
@@ -317,7 +317,7 @@ void set_soft_key(InputBytes& in, Run& run) {
 // The program writes the ring's bytes as classic programs did: a spoiled index, the tail
 // copied into the head to throw the typed-ahead keys away, or an entry's byte.
 void poke_ring(InputBytes& in, Operation& op) {
-    op.kind = OperationKind::poke;
+    op.kind = OperationKind::POKE;
     const uint8_t what = in.byte();
     const uint8_t value = in.byte();
     switch (what % 4) {
@@ -340,7 +340,7 @@ void press_code(Operation& op, Run& run, int32_t code) {
     note_typed(run, code);
     if (code != 0 && !key_code_has_source(code)) run.pressed_without_source.insert(code);
     key_down(code);
-    op.kind = OperationKind::press;
+    op.kind = OperationKind::PRESS;
     op.pressed = true;
     op.code_known = true;
     op.code = code;
@@ -349,7 +349,7 @@ void press_code(Operation& op, Run& run, int32_t code) {
 void release_code(Operation& op, Run& run, int32_t code) {
     note_typed(run, code);
     key_up(code);
-    op.kind = OperationKind::release;
+    op.kind = OperationKind::RELEASE;
     op.code = code;
     op.code_known = true;
 }
@@ -389,7 +389,7 @@ Operation run_operation(InputBytes& in, Run& run) {
                 run.pressed_without_source.insert(character);
             normalize_char_key(character, direction_of(bits),
                                {(bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0});
-            op.kind = bits & 1 ? OperationKind::press : OperationKind::release;
+            op.kind = bits & 1 ? OperationKind::PRESS : OperationKind::RELEASE;
             op.pressed = bits & 1;
             break;
         }
@@ -401,7 +401,7 @@ Operation run_operation(InputBytes& in, Run& run) {
             normalize_special_key(key, direction_of(bits));
             const bool known =
                 (key >= 1 && key <= 12) || (key >= 100 && key <= 108) || (key >= 112 && key <= 117);
-            op.kind = bits & 1 ? OperationKind::press : OperationKind::release;
+            op.kind = bits & 1 ? OperationKind::PRESS : OperationKind::RELEASE;
             op.pressed = known && (bits & 1);
             break;
         }
@@ -423,7 +423,7 @@ Operation run_operation(InputBytes& in, Run& run) {
             if (answer != (hooked ? 0 : -1))
                 report("the key hook answered " + std::to_string(answer) + " for code " +
                        std::to_string(code));
-            op.kind = b > 0 ? OperationKind::press : OperationKind::release;
+            op.kind = b > 0 ? OperationKind::PRESS : OperationKind::RELEASE;
             op.pressed = hooked && b > 0;
             op.code_known = op.pressed;
             op.code = code;
@@ -467,19 +467,19 @@ Operation run_operation(InputBytes& in, Run& run) {
             }
             keyboard_poll_lock_keys();
             keyboard_follow_lock_keys();
-            op.kind = OperationKind::press;
+            op.kind = OperationKind::PRESS;
             break;
         case 7:
             op.name = "seed from host";
             set_host(run, in.number<uint16_t>());
             keyboard_seed_from_host();
-            op.kind = OperationKind::press;
+            op.kind = OperationKind::PRESS;
             break;
         case 8: {
             op.name = "release lost modifiers";
             const uint8_t bits = in.byte();
             keyboard_release_lost_modifiers({(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0});
-            op.kind = OperationKind::release;
+            op.kind = OperationKind::RELEASE;
             break;
         }
         case 9:
@@ -593,7 +593,7 @@ void check_indexes(const Operation& op, const Before& before) {
     }
     const uint8_t head = head_byte();
     const uint8_t tail = tail_byte();
-    if (op.kind != OperationKind::poke) {
+    if (op.kind != OperationKind::POKE) {
         if (offset_sound(before.head) && !offset_sound(head))
             report("head " + std::to_string(head) + " left the ring" + at);
         if (offset_sound(before.tail) && !offset_sound(tail))
@@ -644,7 +644,7 @@ void check_read(const Operation& op, const Before& before) {
 
 // The intake only appends to the ring, and a read only takes from its front.
 void check_entries(const Operation& op, const Before& before) {
-    if (op.kind == OperationKind::poke || !offset_sound(before.head) ||
+    if (op.kind == OperationKind::POKE || !offset_sound(before.head) ||
         !offset_sound(before.tail) || !offset_sound(head_byte()) || !offset_sound(tail_byte())) {
         return;
     }
@@ -655,13 +655,13 @@ void check_entries(const Operation& op, const Before& before) {
                                   before.entries.end());
     if (after.size() < kept.size() || !std::equal(kept.begin(), kept.end(), after.begin()))
         report("the entries held before " + std::string(op.name) + " changed or moved");
-    if (op.kind == OperationKind::read && after.size() != kept.size())
+    if (op.kind == OperationKind::READ && after.size() != kept.size())
         report(std::string(op.name) + " added entries");
 }
 
 // What neither types nor reads leaves the ring alone.
 void check_ring_left_alone(const Operation& op, const Before& before) {
-    if (op.kind == OperationKind::other && !ring_unchanged(before))
+    if (op.kind == OperationKind::OTHER && !ring_unchanged(before))
         report(std::string(op.name) + " changed the keyboard buffer");
 }
 
@@ -704,7 +704,7 @@ void check_press(const Operation& op, const Before& before, const Run& run) {
 
 // Codes outside the translated range have no keypad twin, so a released one is not held.
 void check_release(const Operation& op) {
-    if (op.kind != OperationKind::release || !op.code_known) return;
+    if (op.kind != OperationKind::RELEASE || !op.code_known) return;
     if (op.code >= 0 && op.code <= 0xFFFF) return;
     if (key_is_down(op.code) != 0)
         report(std::string(op.name) + " of " + std::to_string(op.code) + " left it held");
@@ -811,7 +811,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Before before = look_before();
         const Operation op = run_operation(in, run);
         check_indexes(op, before);
-        if (op.kind == OperationKind::read) check_read(op, before);
+        if (op.kind == OperationKind::READ) check_read(op, before);
         check_entries(op, before);
         check_ring_left_alone(op, before);
         check_press(op, before, run);

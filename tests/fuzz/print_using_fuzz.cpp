@@ -55,21 +55,21 @@ struct ExactText {
     }
 };
 
-enum class ValueKind : uint8_t { int64, uint64, single, double_, extended, text, none, count };
+enum class ValueKind : uint8_t { INT64, UINT64, SINGLE, DOUBLE_, EXTENDED, TEXT, NONE, COUNT };
 
 // Formats the next value of the input, of the given kind, at position.
 int32_t call_with_value(InputBytes& in, ValueKind kind, const StrDesc* format_template,
                         int32_t position, StrDesc* output, std::unique_ptr<ExactText>& text) {
     switch (kind) {
-        case ValueKind::int64:
+        case ValueKind::INT64:
             return print_using_int64(format_template, in.number<int64_t>(), position, output);
-        case ValueKind::uint64:
+        case ValueKind::UINT64:
             return print_using_uint64(format_template, in.number<uint64_t>(), position, output);
-        case ValueKind::single:
+        case ValueKind::SINGLE:
             return print_using_single(format_template, in.number<float>(), position, output);
-        case ValueKind::double_:
+        case ValueKind::DOUBLE_:
             return print_using_double(format_template, in.number<double>(), position, output);
-        case ValueKind::extended: {
+        case ValueKind::EXTENDED: {
             // Ten bytes of the 80-bit format; the padding of the type stays zero.
             long double value = 0;
             uint8_t bytes[10];
@@ -78,15 +78,15 @@ int32_t call_with_value(InputBytes& in, ValueKind kind, const StrDesc* format_te
             std::memcpy(&value, bytes, sizeof bytes);
             return print_using_extended(format_template, value, position, output);
         }
-        case ValueKind::text: {
+        case ValueKind::TEXT: {
             std::string value(in.byte() % 24, '\0');
             for (char& c : value)
                 c = static_cast<char>(in.byte());
             text = std::make_unique<ExactText>(std::move(value));
             return print_using(format_template, position, output, text->string);
         }
-        case ValueKind::none:
-        case ValueKind::count:
+        case ValueKind::NONE:
+        case ValueKind::COUNT:
             break;
     }
     return print_using(format_template, position, output, nullptr);
@@ -102,7 +102,7 @@ void run_statement(InputBytes& in, const ExactText& format_template, StrDesc* ou
         const uint8_t kind_byte = in.byte();
         if (kind_byte & 0x80) position = static_cast<int8_t>(in.byte());
         const auto kind =
-            static_cast<ValueKind>((kind_byte & 0x7F) % static_cast<uint8_t>(ValueKind::count));
+            static_cast<ValueKind>((kind_byte & 0x7F) % static_cast<uint8_t>(ValueKind::COUNT));
         const bool error_before = error_pending();
         const std::string before = string_copy_of(output);
         std::unique_ptr<ExactText> text;

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t descriptors_before = descriptors_in_use();
     {
         InputDecisions decisions(data, size);
-        StringModelInterpreter model(BookkeepingWalk::after_every_statement);
+        StringModelInterpreter model(BookkeepingWalk::AFTER_EVERY_STATEMENT);
         while (!decisions.exhausted() && model.counters().statements < STATEMENTS_PER_INPUT_MAX) {
             const std::string problem = model.run_statement(decisions);
             if (!problem.empty()) fuzz_fail(CHECK, problem);

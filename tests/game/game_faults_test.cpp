@@ -95,8 +95,8 @@ const Moment MOMENTS[] = {
     }},
     {"suspended", [](HeadlessGame& game, GamePlayer& player) {
         player.start();
-        game.session().hooked_key(KEY_PAUSE, KeyDirection::pressed);
-        game.session().hooked_key(KEY_PAUSE, KeyDirection::released);
+        game.session().hooked_key(KEY_PAUSE, KeyDirection::PRESSED);
+        game.session().hooked_key(KEY_PAUSE, KeyDirection::RELEASED);
         player.pause_briefly();
     }},
     {"message_box", [](HeadlessGame& game, GamePlayer&) {
@@ -187,7 +187,7 @@ TEST(GameFaults, ClosingTheWindowAtRandomMomentsOfAWalkthroughEndsTheGame) {
 // again and again, then Z, so that the command reads XZ only if every press and release
 // came through in order. Press and release are an entry each; the flood fills the key-hit
 // queue to within a few entries of its capacity.
-constexpr int32_t FLOOD_PAIRS = (KEY_HIT_QUEUE_SIZE / 2 - 4) / 2;
+constexpr int32_t FLOOD_PAIRS = (KEY_HIT_QUEUE_COUNT / 2 - 4) / 2;
 
 void flood_the_prompt(HeadlessSession& session) {
     HeadlessGame game(session);
@@ -232,8 +232,8 @@ void pause_a_thousand_times(HeadlessSession& session) {
     GamePlayer player(game);
     player.start();
     for (int n = 0; n < PAUSES; ++n) {
-        session.hooked_key(KEY_PAUSE, KeyDirection::pressed);
-        session.hooked_key(KEY_PAUSE, KeyDirection::released);
+        session.hooked_key(KEY_PAUSE, KeyDirection::PRESSED);
+        session.hooked_key(KEY_PAUSE, KeyDirection::RELEASED);
         // The key that resumes the game goes no further; its release still reaches the
         // key-hit queue, as every release does.
         session.type("a");

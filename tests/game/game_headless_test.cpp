@@ -93,10 +93,10 @@ void type_commands(HeadlessSession& session) {
 
     // Backspace on nothing, digits, punctuation and cursor keys change nothing.
     session.type("\b19.,-");
-    session.special_key(GLUT_KEY_F1, KeyDirection::pressed);
-    session.special_key(GLUT_KEY_F1, KeyDirection::released);
-    session.special_key(GLUT_KEY_UP, KeyDirection::pressed);
-    session.special_key(GLUT_KEY_UP, KeyDirection::released);
+    session.special_key(GLUT_KEY_F1, KeyDirection::PRESSED);
+    session.special_key(GLUT_KEY_F1, KeyDirection::RELEASED);
+    session.special_key(GLUT_KEY_UP, KeyDirection::PRESSED);
+    session.special_key(GLUT_KEY_UP, KeyDirection::RELEASED);
     player.type_at_prompt(1, "look");
     session.type("\b");
     player.expect_typed(1, "LOO");

@@ -53,8 +53,8 @@ protected:
         return hits;
     }
     static void type(int32_t character, KeyModifiers modifiers = {}) {
-        normalize_char_key(character, KeyDirection::pressed, modifiers);
-        normalize_char_key(character, KeyDirection::released, modifiers);
+        normalize_char_key(character, KeyDirection::PRESSED, modifiers);
+        normalize_char_key(character, KeyDirection::RELEASED, modifiers);
     }
     static void special(int32_t glut_key, KeyDirection direction) {
         normalize_special_key(glut_key, direction);
@@ -104,35 +104,35 @@ TEST_F(KeyIntake, EachKeyMakesItsBufferEntry) {
         SCOPED_TRACE(c.name);
         reset_core_state();
         for (const int32_t modifier : c.modifiers)
-            special(modifier, KeyDirection::pressed);
+            special(modifier, KeyDirection::PRESSED);
         if (c.character >= 0) {
             type(c.character, c.window_state);
         } else {
-            special(c.glut_special, KeyDirection::pressed);
-            special(c.glut_special, KeyDirection::released);
+            special(c.glut_special, KeyDirection::PRESSED);
+            special(c.glut_special, KeyDirection::RELEASED);
         }
         for (const int32_t modifier : c.modifiers)
-            special(modifier, KeyDirection::released);
+            special(modifier, KeyDirection::RELEASED);
         EXPECT_EQ(buffer_entries(), c.expected);
     }
 }
 
 TEST_F(KeyIntake, KeyHitQueueGetsPressesAndReleasesAndDropsTheOldestWhenFull) {
     type('a');
-    special(GLUT_F1, KeyDirection::pressed);
-    special(GLUT_F1, KeyDirection::released);
+    special(GLUT_F1, KeyDirection::PRESSED);
+    special(GLUT_F1, KeyDirection::RELEASED);
     type(127);
     EXPECT_EQ(key_hits(),
               (std::vector<int32_t>{'a', -'a', KEY_F1, -KEY_F1, KEY_DELETE, -KEY_DELETE}));
     EXPECT_EQ(read_key_hit(), 0);
 
     // One more entry than the queue holds: the first ones go, the order of the rest stays.
-    for (int32_t i = 1; i <= KEY_HIT_QUEUE_SIZE; ++i)
+    for (int32_t i = 1; i <= KEY_HIT_QUEUE_COUNT; ++i)
         key_up(i);
     const std::vector<int32_t> hits = key_hits();
-    ASSERT_EQ(hits.size(), static_cast<size_t>(KEY_HIT_QUEUE_SIZE - 1));
+    ASSERT_EQ(hits.size(), static_cast<size_t>(KEY_HIT_QUEUE_COUNT - 1));
     EXPECT_EQ(hits.front(), -2);
-    EXPECT_EQ(hits.back(), -KEY_HIT_QUEUE_SIZE);
+    EXPECT_EQ(hits.back(), -KEY_HIT_QUEUE_COUNT);
 }
 
 TEST_F(KeyIntake, CodesNoKeyMakesPassWithoutAnEntry) {
@@ -149,7 +149,7 @@ TEST_F(KeyIntake, CodesNoKeyMakesPassWithoutAnEntry) {
 }
 
 TEST_F(KeyIntake, ReadKeyGivesTheClassicFormsAndAFullBufferDropsTheSixteenthKey) {
-    special(GLUT_F1, KeyDirection::pressed);
+    special(GLUT_F1, KeyDirection::PRESSED);
     type('A', {true, false});
     key_down(0);
     EXPECT_EQ(read_key_text(), std::string("\0;", 2)) << "F1 reads as 0 and 59";
@@ -205,17 +205,17 @@ TEST_F(KeyIntake, TogglesIgnoreAutoRepeatAndCtrlScrollLockLeavesTheToggle) {
     // A held Insert key repeats its press; insert mode toggles once, and each repeat still
     // types an entry.
     for (int32_t i = 0; i < 3; ++i)
-        special(GLUT_INSERT, KeyDirection::pressed);
-    special(GLUT_INSERT, KeyDirection::released);
+        special(GLUT_INSERT, KeyDirection::PRESSED);
+    special(GLUT_INSERT, KeyDirection::RELEASED);
     EXPECT_EQ(status(0x417) & 0x80, 0x80);
     EXPECT_EQ(buffer_entries(), (std::vector<Entry>{{0, 0x52}, {0, 0x52}, {0, 0x52}}));
-    special(GLUT_INSERT, KeyDirection::pressed);
+    special(GLUT_INSERT, KeyDirection::PRESSED);
     EXPECT_EQ(status(0x417) & 0x80, 0) << "the next fresh press turns it off";
 
     // Shift+Insert types but does not toggle.
-    special(GLUT_LEFT_SHIFT, KeyDirection::pressed);
-    special(GLUT_INSERT, KeyDirection::released);
-    special(GLUT_INSERT, KeyDirection::pressed);
+    special(GLUT_LEFT_SHIFT, KeyDirection::PRESSED);
+    special(GLUT_INSERT, KeyDirection::RELEASED);
+    special(GLUT_INSERT, KeyDirection::PRESSED);
     EXPECT_EQ(status(0x417) & 0x80, 0);
 }
 
@@ -272,19 +272,19 @@ TEST_F(KeyIntake, StopSuspendAndResumeKeys) {
 TEST_F(KeyIntake, ATrappedKeyAndItsReleaseGoNoFurther) {
     KeyEventSlot& slot = key_event_slots[1];  // F1 by default
     key_slot_set_handler(1, 7, 0);
-    key_slot_switch(1, SlotSwitch::on);
-    special(GLUT_F1, KeyDirection::pressed);
-    special(GLUT_F1, KeyDirection::released);
+    key_slot_switch(1, SlotSwitch::ON);
+    special(GLUT_F1, KeyDirection::PRESSED);
+    special(GLUT_F1, KeyDirection::RELEASED);
     EXPECT_EQ(slot.pending.load(), 1);
     EXPECT_EQ(checkpoint_requested.load(), 1);
     EXPECT_TRUE(buffer_entries().empty());
     EXPECT_EQ(read_key_hit(), 0) << "neither the press nor the release is queued";
 
     // A stopped trap remembers one event, however many arrive.
-    key_slot_switch(1, SlotSwitch::stop);
+    key_slot_switch(1, SlotSwitch::STOP);
     for (int32_t i = 0; i < 3; ++i) {
-        special(GLUT_F1, KeyDirection::pressed);
-        special(GLUT_F1, KeyDirection::released);
+        special(GLUT_F1, KeyDirection::PRESSED);
+        special(GLUT_F1, KeyDirection::RELEASED);
     }
     EXPECT_EQ(slot.pending.load(), 1);
     EXPECT_EQ(read_key_hit(), 0);
@@ -318,7 +318,7 @@ TEST_F(KeyIntake, TrapsByScanCodeAskForTheirModifiers) {
         slot.user_scan_code = 0x1E;
         slot.user_shift_flags = c.flags;
         key_slot_set_handler(20, 3, 0);
-        key_slot_switch(20, SlotSwitch::on);
+        key_slot_switch(20, SlotSwitch::ON);
         for (const int32_t code : c.held)
             key_down(code);
         key_down('a');
@@ -330,8 +330,8 @@ TEST_F(KeyIntake, TrapsByScanCodeAskForTheirModifiers) {
 TEST_F(KeyIntake, ASoftKeyTypesItsTextThroughTheIntake) {
     StrDesc* text = string_from_cstring("Hi\r");
     key_event_slots[2].soft_key_text = text;  // F2 by default
-    special(2, KeyDirection::pressed);
-    special(2, KeyDirection::released);
+    special(2, KeyDirection::PRESSED);
+    special(2, KeyDirection::RELEASED);
     EXPECT_EQ(buffer_entries(), (std::vector<Entry>{{'H', 0x23}, {'i', 0x17}, {13, 0x1C}}));
     EXPECT_EQ(key_hits(), (std::vector<int32_t>{'H', -'H', 'i', -'i', 13, -13}))
         << "F2's own press and release are swallowed";
@@ -367,7 +367,7 @@ TEST_F(KeyIntake, AModifierReleasedInAnotherWindowIsLetGoAtTheNextKey) {
 TEST_F(KeyIntake, StartUpAndTheLockPollFollowTheHost) {
     // Each step gives the host a state, then seeds the intake from it as start-up does or
     // polls its toggles as the housekeeping thread does.
-    enum class Step { seed, poll };
+    enum class Step { SEED, POLL };
     struct Case {
         const char* name;
         Step step;
@@ -389,17 +389,17 @@ TEST_F(KeyIntake, StartUpAndTheLockPollFollowTheHost) {
     // clang-format off
     const Case cases[] = {
         // name                                    step        host                417   key hits
-        {"start-up presses held Shift, Num Lock on", Step::seed, shift_and_num,      0x22, {KEY_LEFT_SHIFT, KEY_NUM_LOCK}},
-        {"Caps Lock on is pressed, Num off let go", Step::poll, caps_on,            0x42, {KEY_CAPS_LOCK, -KEY_NUM_LOCK}},
-        {"Scroll Lock on makes no key event",       Step::poll, scroll_and_caps_on, 0x52, {}},
-        {"every toggle off",                        Step::poll, all_off,            0x02, {-KEY_CAPS_LOCK}},
-        {"the poll presses no held modifier",       Step::poll, scroll_on_and_ctrl, 0x12, {}},
+        {"start-up presses held Shift, Num Lock on", Step::SEED, shift_and_num,      0x22, {KEY_LEFT_SHIFT, KEY_NUM_LOCK}},
+        {"Caps Lock on is pressed, Num off let go", Step::POLL, caps_on,            0x42, {KEY_CAPS_LOCK, -KEY_NUM_LOCK}},
+        {"Scroll Lock on makes no key event",       Step::POLL, scroll_and_caps_on, 0x52, {}},
+        {"every toggle off",                        Step::POLL, all_off,            0x02, {-KEY_CAPS_LOCK}},
+        {"the poll presses no held modifier",       Step::POLL, scroll_on_and_ctrl, 0x12, {}},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         keyboard_state_seam_set(&c.host);
-        if (c.step == Step::seed) {
+        if (c.step == Step::SEED) {
             keyboard_seed_from_host();
         } else {
             // The housekeeping thread posts what it found; the intake takes it in.
@@ -416,7 +416,7 @@ TEST_F(KeyIntake, TheIntakeFollowsEachPostingOfTheLockPollOnce) {
     // The housekeeping thread's poll only posts what the host shows; the intake thread
     // takes it in at its next redisplay tick. Each step sets the host, then polls, follows,
     // or presses Scroll Lock in the window; the status byte and key hits are checked after.
-    enum class Step { poll, follow, scroll_lock_key };
+    enum class Step { POLL, FOLLOW, SCROLL_LOCK_KEY };
     struct Case {
         const char* name;
         Step step;
@@ -434,33 +434,33 @@ TEST_F(KeyIntake, TheIntakeFollowsEachPostingOfTheLockPollOnce) {
     // clang-format off
     const Case cases[] = {
         // name                                            step                    host               417   key hits
-        {"a poll alone changes nothing the program sees",  Step::poll,             caps_on,           0x00, {}},
-        {"the intake follows the posting",                 Step::follow,           caps_on,           0x40, {KEY_CAPS_LOCK}},
-        {"and follows it only once",                       Step::follow,           caps_on,           0x40, {}},
-        {"a posting the host has gone back on ...",        Step::poll,             scroll_on,         0x40, {}},
-        {"... is replaced by the next before it is taken", Step::poll,             caps_on,           0x40, {}},
-        {"so nothing changes",                             Step::follow,           caps_on,           0x40, {}},
-        {"Scroll Lock pressed in the window ...",          Step::scroll_lock_key,  scroll_on,         0x50, {KEY_SCROLL_LOCK, -KEY_SCROLL_LOCK}},
-        {"... is not undone by the posting followed before", Step::follow,         scroll_on,         0x50, {}},
-        {"... and is followed by its posting",             Step::poll,             scroll_on,         0x50, {}},
-        {"without a key event for the state",              Step::follow,           scroll_on,         0x10, {-KEY_CAPS_LOCK}},
-        {"Num Lock on",                                    Step::poll,             num_and_scroll_on, 0x10, {}},
-        {"is pressed",                                     Step::follow,           num_and_scroll_on, 0x30, {KEY_NUM_LOCK}},
-        {"every toggle off",                               Step::poll,             all_off,           0x30, {}},
-        {"lets go of Num Lock and the state entry",        Step::follow,           all_off,           0x00, {-KEY_NUM_LOCK}},
+        {"a poll alone changes nothing the program sees",  Step::POLL,             caps_on,           0x00, {}},
+        {"the intake follows the posting",                 Step::FOLLOW,           caps_on,           0x40, {KEY_CAPS_LOCK}},
+        {"and follows it only once",                       Step::FOLLOW,           caps_on,           0x40, {}},
+        {"a posting the host has gone back on ...",        Step::POLL,             scroll_on,         0x40, {}},
+        {"... is replaced by the next before it is taken", Step::POLL,             caps_on,           0x40, {}},
+        {"so nothing changes",                             Step::FOLLOW,           caps_on,           0x40, {}},
+        {"Scroll Lock pressed in the window ...",          Step::SCROLL_LOCK_KEY,  scroll_on,         0x50, {KEY_SCROLL_LOCK, -KEY_SCROLL_LOCK}},
+        {"... is not undone by the posting followed before", Step::FOLLOW,         scroll_on,         0x50, {}},
+        {"... and is followed by its posting",             Step::POLL,             scroll_on,         0x50, {}},
+        {"without a key event for the state",              Step::FOLLOW,           scroll_on,         0x10, {-KEY_CAPS_LOCK}},
+        {"Num Lock on",                                    Step::POLL,             num_and_scroll_on, 0x10, {}},
+        {"is pressed",                                     Step::FOLLOW,           num_and_scroll_on, 0x30, {KEY_NUM_LOCK}},
+        {"every toggle off",                               Step::POLL,             all_off,           0x30, {}},
+        {"lets go of Num Lock and the state entry",        Step::FOLLOW,           all_off,           0x00, {-KEY_NUM_LOCK}},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         keyboard_state_seam_set(&c.host);
         switch (c.step) {
-            case Step::poll:
+            case Step::POLL:
                 keyboard_poll_lock_keys();
                 break;
-            case Step::follow:
+            case Step::FOLLOW:
                 keyboard_follow_lock_keys();
                 break;
-            case Step::scroll_lock_key:
+            case Step::SCROLL_LOCK_KEY:
                 key_down(KEY_SCROLL_LOCK);
                 key_up(KEY_SCROLL_LOCK);
                 break;
@@ -559,9 +559,9 @@ TEST_F(KeyIntake, TheKeyboardPortQueueKeepsTheNewestBytesItHolds) {
     const Case cases[] = {
         {"one byte", 1},
         {"fewer than it holds", 10},
-        {"exactly as many as it holds", SCAN_CODE_QUEUE_SIZE},
-        {"one more than it holds", SCAN_CODE_QUEUE_SIZE + 1},
-        {"many more than it holds", 3 * SCAN_CODE_QUEUE_SIZE + 5},
+        {"exactly as many as it holds", SCAN_CODE_QUEUE_BYTES},
+        {"one more than it holds", SCAN_CODE_QUEUE_BYTES + 1},
+        {"many more than it holds", 3 * SCAN_CODE_QUEUE_BYTES + 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -578,7 +578,7 @@ TEST_F(KeyIntake, TheKeyboardPortQueueKeepsTheNewestBytesItHolds) {
                 stored.push_back(make | BREAK);
             }
         }
-        const size_t kept = std::min<size_t>(stored.size(), SCAN_CODE_QUEUE_SIZE);
+        const size_t kept = std::min<size_t>(stored.size(), SCAN_CODE_QUEUE_BYTES);
         const std::vector<uint8_t> wanted(stored.end() - static_cast<ptrdiff_t>(kept),
                                           stored.end());
         std::vector<uint8_t> read;

@@ -113,7 +113,7 @@ TEST_F(KeyIntakeThreads, TheKeyboardPortReaderOnAnotherThreadGetsStoredBytesInOr
             last = byte;
         }
         // The writer has finished: what is left comes out in one pass.
-        for (int32_t i = 0; i <= SCAN_CODE_QUEUE_SIZE; ++i) {
+        for (int32_t i = 0; i <= SCAN_CODE_QUEUE_BYTES; ++i) {
             const uint8_t byte = read_scan_code();
             if (byte != last) read.push_back(byte);
             last = byte;

@@ -62,7 +62,7 @@ void install_script(std::vector<std::function<void()>> steps) {
     device_event_records[0].state.store(SLOT_ON);
     device_event_records[0].pending.store(script_steps.empty() ? 0 : 1);
     key_slot_set_handler(REARM_KEY_SLOT, REARM_HANDLER, 0);
-    key_slot_switch(REARM_KEY_SLOT, SlotSwitch::on);
+    key_slot_switch(REARM_KEY_SLOT, SlotSwitch::ON);
 }
 
 size_t steps_run() {

@@ -160,23 +160,23 @@ TEST(File, ReadsAtAnyOffsetShortOnlyAtTheEndAndTellsWhyItWasRefused) {
 }
 
 TEST(MessageBoxSeam, ScriptedAnswersAreTakenInOrderAndRecorded) {
-    message_box_seam_install({MessageBoxAnswer::yes, MessageBoxAnswer::no});
-    EXPECT_EQ(platform_message_box("A", "one\ntwo", MessageBoxButtons::yes_no,
-                                   MessageBoxModality::system),
-              MessageBoxAnswer::yes);
-    EXPECT_EQ(platform_message_box("B", "x", MessageBoxButtons::yes_no, MessageBoxModality::system),
-              MessageBoxAnswer::no);
+    message_box_seam_install({MessageBoxAnswer::YES, MessageBoxAnswer::NO});
+    EXPECT_EQ(platform_message_box("A", "one\ntwo", MessageBoxButtons::YES_NO,
+                                   MessageBoxModality::SYSTEM),
+              MessageBoxAnswer::YES);
+    EXPECT_EQ(platform_message_box("B", "x", MessageBoxButtons::YES_NO, MessageBoxModality::SYSTEM),
+              MessageBoxAnswer::NO);
     EXPECT_EQ(
-        platform_message_box("C", "y", MessageBoxButtons::ok, MessageBoxModality::application),
-        MessageBoxAnswer::failed)
+        platform_message_box("C", "y", MessageBoxButtons::OK, MessageBoxModality::APPLICATION),
+        MessageBoxAnswer::FAILED)
         << "once the script is used up boxes fail to appear";
     auto records = message_box_seam_records();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].caption, "A");
     EXPECT_EQ(records[0].text, "one\ntwo");
-    EXPECT_EQ(records[0].buttons, MessageBoxButtons::yes_no);
-    EXPECT_EQ(records[0].modality, MessageBoxModality::system);
-    EXPECT_EQ(records[2].modality, MessageBoxModality::application);
+    EXPECT_EQ(records[0].buttons, MessageBoxButtons::YES_NO);
+    EXPECT_EQ(records[0].modality, MessageBoxModality::SYSTEM);
+    EXPECT_EQ(records[2].modality, MessageBoxModality::APPLICATION);
     EXPECT_EQ(message_box_describe(records[0]),
               "message box [A] [one\\ntwo] buttons=yes_no modality=system answer=yes");
     message_box_seam_remove();
@@ -189,7 +189,7 @@ TEST(MessageBoxSeam, BoxesFromSeveralThreadsAreAllRecorded) {
     for (auto& t : others) {
         t = std::thread([] {
             for (int n = 0; n < 8; ++n) {
-                platform_message_box("T", "t", MessageBoxButtons::ok, MessageBoxModality::system);
+                platform_message_box("T", "t", MessageBoxButtons::OK, MessageBoxModality::SYSTEM);
             }
         });
     }
@@ -202,8 +202,8 @@ TEST(MessageBoxSeam, BoxesFromSeveralThreadsAreAllRecorded) {
 SCENARIO(box_without_display) {
     const MessageBoxAnswer answer =
         platform_message_box("Unhandled Error #9", "Line:3\nSubscript out of range\nContinue?",
-                             MessageBoxButtons::yes_no, MessageBoxModality::system);
-    scenario_say(answer == MessageBoxAnswer::failed ? "answer failed" : "answer given");
+                             MessageBoxButtons::YES_NO, MessageBoxModality::SYSTEM);
+    scenario_say(answer == MessageBoxAnswer::FAILED ? "answer failed" : "answer given");
 }
 
 TEST(MessageBox, WithoutADisplayTheBoxGoesToStandardErrorAndFails) {
@@ -221,8 +221,8 @@ SCENARIO(keyboard_state) {
                  (state.left_shift_down ? "down" : "up") + " rctrl " +
                  (state.right_ctrl_down ? "down" : "up"));
     const HostKeyboardState toggles = platform_lock_toggles();
-    scenario_say(std::string("toggles caps ") + (toggles.caps_lock_on ? "on" : "off") +
-                 " num " + (toggles.num_lock_on ? "on" : "off") + " scroll " +
+    scenario_say(std::string("toggles caps ") + (toggles.caps_lock_on ? "on" : "off") + " num " +
+                 (toggles.num_lock_on ? "on" : "off") + " scroll " +
                  (toggles.scroll_lock_on ? "on" : "off"));
 }
 

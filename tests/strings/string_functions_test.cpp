@@ -29,19 +29,19 @@ protected:
 // The kinds of argument a string function meets, each with its own rule: a variable is
 // never changed, a reusable temporary may be changed in place, and the other temporaries
 // are freed when the function returns a different string.
-enum class Kind { variable, reusable_temporary, literal, conventional_temporary };
-const Kind ALL_KINDS[] = {Kind::variable, Kind::reusable_temporary, Kind::literal,
-                          Kind::conventional_temporary};
+enum class Kind { VARIABLE, REUSABLE_TEMPORARY, LITERAL, CONVENTIONAL_TEMPORARY };
+const Kind ALL_KINDS[] = {Kind::VARIABLE, Kind::REUSABLE_TEMPORARY, Kind::LITERAL,
+                          Kind::CONVENTIONAL_TEMPORARY};
 
 const char* kind_name(Kind kind) {
     switch (kind) {
-        case Kind::variable:
+        case Kind::VARIABLE:
             return "variable";
-        case Kind::reusable_temporary:
+        case Kind::REUSABLE_TEMPORARY:
             return "reusable temporary";
-        case Kind::literal:
+        case Kind::LITERAL:
             return "literal";
-        case Kind::conventional_temporary:
+        case Kind::CONVENTIONAL_TEMPORARY:
             return "conventional temporary";
     }
     return "?";
@@ -51,19 +51,19 @@ StrDesc* make(Kind kind, const std::string& value) {
     const auto length = static_cast<uint32_t>(value.size());
     StrDesc* s = nullptr;
     switch (kind) {
-        case Kind::variable: {
+        case Kind::VARIABLE: {
             StrDesc* v = string_new(0, NOT_TEMPORARY);
             return string_assign(v, string_from_literal(value.data(), value.size()));
         }
-        case Kind::reusable_temporary:
+        case Kind::REUSABLE_TEMPORARY:
             s = string_new(length, TEMPORARY);
             break;
-        case Kind::literal: {
+        case Kind::LITERAL: {
             // The literal references its text, which must outlive it.
             static std::list<std::string> texts;
             return string_from_literal(texts.emplace_back(value).data(), length);
         }
-        case Kind::conventional_temporary:
+        case Kind::CONVENTIONAL_TEMPORARY:
             s = string_new_conventional(length, TEMPORARY);
             break;
     }
@@ -124,11 +124,11 @@ TEST_F(StringFunctions, EachTransformGivesItsTextAndKeepsTheLifetimeRules) {
             EXPECT_EQ(text(result), c.expected);
 
             const bool unchanged = c.input == c.expected;
-            if (kind == Kind::variable) {
+            if (kind == Kind::VARIABLE) {
                 EXPECT_EQ(text(given), c.input) << "a variable is never changed";
                 EXPECT_EQ(result == given, unchanged);
                 EXPECT_EQ(live_temporaries(), unchanged ? 0u : 1u);
-            } else if (kind == Kind::reusable_temporary) {
+            } else if (kind == Kind::REUSABLE_TEMPORARY) {
                 EXPECT_EQ(result, given) << "changed in place";
                 EXPECT_EQ(descriptors_in_use(), in_use);
             } else {
@@ -138,7 +138,7 @@ TEST_F(StringFunctions, EachTransformGivesItsTextAndKeepsTheLifetimeRules) {
             }
             EXPECT_EQ(string_state_problem(), "");
             free_temporaries(mark, 0);
-            if (kind == Kind::variable) string_free(given);
+            if (kind == Kind::VARIABLE) string_free(given);
             EXPECT_EQ(descriptors_in_use(), baseline);
         }
     }
@@ -179,7 +179,7 @@ TEST_F(StringFunctions, SearchFindsTheFirstMatchFromTheStart) {
     }
     // Bytes after a zero are searched like any other.
     const std::string with_zero("a\0b\0c", 5);
-    EXPECT_EQ(string_instr(0, make(Kind::literal, with_zero), literal("c"), OMITTED), 5);
+    EXPECT_EQ(string_instr(0, make(Kind::LITERAL, with_zero), literal("c"), OMITTED), 5);
     free_temporaries(mark, 0);
 }
 
@@ -198,8 +198,8 @@ TEST_F(StringFunctions, ComparisonsAreUnsignedBytewiseWithThePrefixSmaller) {
         {"a\0b"s, "a\0c"s, -1}, {"abc", "ABC", 1},
     };
     for (const Case& c : cases) {
-        StrDesc* a = make(Kind::literal, c.a);
-        StrDesc* b = make(Kind::literal, c.b);
+        StrDesc* a = make(Kind::LITERAL, c.a);
+        StrDesc* b = make(Kind::LITERAL, c.b);
         const auto truth = [](bool holds) { return holds ? -1 : 0; };
         SCOPED_TRACE("\"" + c.a + "\" against \"" + c.b + "\"");
         EXPECT_EQ(string_equal(a, b), truth(c.order == 0));
@@ -256,7 +256,7 @@ TEST_F(StringFunctions, ByteValuesAndLengths) {
     };
     for (const Case& c : cases) {
         pending_error = 0;
-        StrDesc* s = make(Kind::literal, c.s);
+        StrDesc* s = make(Kind::LITERAL, c.s);
         EXPECT_EQ(string_asc(s, c.position, c.given), c.value) << c.s << " at " << c.position;
         EXPECT_EQ(pending_error, c.error) << c.s << " at " << c.position;
         EXPECT_EQ(string_length(s), static_cast<int32_t>(c.s.size()));

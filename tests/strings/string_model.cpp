@@ -17,19 +17,19 @@ StringModelInterpreter::Interpreter::Interpreter(BookkeepingWalk walk_when) : wa
 
     for (size_t n = 0; n < MAIN_VARIABLES; ++n) {
         variables.push_back(
-            {"M" + std::to_string(n), Place::main_pool, string_new(0, NOT_TEMPORARY), ""});
+            {"M" + std::to_string(n), Place::MAIN_POOL, string_new(0, NOT_TEMPORARY), ""});
     }
     for (size_t n = 0; n < CONVENTIONAL_VARIABLES; ++n) {
-        variables.push_back({"C" + std::to_string(n), Place::data_segment,
+        variables.push_back({"C" + std::to_string(n), Place::DATA_SEGMENT,
                              string_new_conventional(0, NOT_TEMPORARY), ""});
     }
-    Variable outside{"F0", Place::fixed, nullptr, std::string(FIXED_OUTSIDE_LENGTH, '\0')};
+    Variable outside{"F0", Place::FIXED, nullptr, std::string(FIXED_OUTSIDE_LENGTH, '\0')};
     outside.fixed_text = outside_buffer.data();
     outside.fixed_length = FIXED_OUTSIDE_LENGTH;
     outside.desc = string_new_fixed(outside.fixed_text, outside.fixed_length, NOT_TEMPORARY);
     variables.push_back(std::move(outside));
 
-    Variable inside{"F1", Place::fixed, nullptr, std::string(FIXED_IN_SEGMENT_LENGTH, '\0')};
+    Variable inside{"F1", Place::FIXED, nullptr, std::string(FIXED_IN_SEGMENT_LENGTH, '\0')};
     inside.fixed_text = data_segment.base + FIXED_IN_SEGMENT_OFFSET;
     inside.fixed_length = FIXED_IN_SEGMENT_LENGTH;
     inside.in_data_segment = true;
@@ -46,7 +46,7 @@ StringModelInterpreter::Interpreter::Interpreter(BookkeepingWalk walk_when) : wa
     };
     for (const auto& [shared_name, s] : shared) {
         if (s == nullptr) continue;
-        Variable v{shared_name, s->in_conventional ? Place::data_segment : Place::main_pool, s,
+        Variable v{shared_name, s->in_conventional ? Place::DATA_SEGMENT : Place::MAIN_POOL, s,
                    string_copy_of(s)};
         v.owned = false;
         variables.push_back(std::move(v));
@@ -207,8 +207,8 @@ Value StringModelInterpreter::Interpreter::adopt(StrDesc* s, Place where, std::s
              ", expected " + std::to_string(temp_count));
     }
     t.slot = temp_count++;
-    if (allocation == Allocation::fresh) {
-        const bool main = where == Place::main_pool;
+    if (allocation == Allocation::FRESH) {
+        const bool main = where == Place::MAIN_POOL;
         const size_t end =
             static_cast<size_t>(s->text - (main ? main_pool.base : data_segment.base)) +
             static_cast<size_t>(s->length) + (main ? MAIN_POOL_SLACK : 0);
@@ -238,10 +238,10 @@ Value StringModelInterpreter::Interpreter::push_temp(StrDesc* s, Place where, st
 // and the count drops over the holes at the top.
 void StringModelInterpreter::Interpreter::consume(Value v) {
     if (!v.temporary) return;
-    temps[v.index].life = Life::gone;
+    temps[v.index].life = Life::GONE;
     auto alive = [this](uint32_t slot) {
         return std::any_of(temps.begin(), temps.end(), [slot](const TempString& t) {
-            return t.life != Life::gone && t.slot == slot;
+            return t.life != Life::GONE && t.slot == slot;
         });
     };
     while (temp_count > first_mark && !alive(temp_count - 1))
@@ -251,13 +251,13 @@ void StringModelInterpreter::Interpreter::consume(Value v) {
 // An assignment took over the temporary v's text: its entry becomes a hole and the count
 // drops by one only when it was the top entry.
 void StringModelInterpreter::Interpreter::consume_stolen(Value v) {
-    temps[v.index].life = Life::gone;
+    temps[v.index].life = Life::GONE;
     if (temps[v.index].slot == temp_count - 1) --temp_count;
 }
 
 // The program let go of v without it being freed: only the statement cleanup frees it.
 void StringModelInterpreter::Interpreter::orphan(Value v) {
-    if (v.temporary && temps[v.index].life == Life::held) temps[v.index].life = Life::orphan;
+    if (v.temporary && temps[v.index].life == Life::HELD) temps[v.index].life = Life::ORPHAN;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -267,10 +267,10 @@ void StringModelInterpreter::Interpreter::orphan(Value v) {
 int64_t StringModelInterpreter::Interpreter::main_live() const {
     int64_t bytes = 0;
     for (const Variable& v : variables) {
-        if (v.desc != nullptr && v.place == Place::main_pool) bytes += v.model.size();
+        if (v.desc != nullptr && v.place == Place::MAIN_POOL) bytes += v.model.size();
     }
     for (const TempString& t : temps) {
-        if (t.life != Life::gone && t.place == Place::main_pool) bytes += t.model.size();
+        if (t.life != Life::GONE && t.place == Place::MAIN_POOL) bytes += t.model.size();
     }
     return bytes;
 }
@@ -278,10 +278,10 @@ int64_t StringModelInterpreter::Interpreter::main_live() const {
 int64_t StringModelInterpreter::Interpreter::conventional_live() const {
     int64_t bytes = 0;
     for (const Variable& v : variables) {
-        if (v.desc != nullptr && v.place == Place::data_segment) bytes += v.model.size();
+        if (v.desc != nullptr && v.place == Place::DATA_SEGMENT) bytes += v.model.size();
     }
     for (const TempString& t : temps) {
-        if (t.life != Life::gone && t.place == Place::data_segment) bytes += t.model.size();
+        if (t.life != Life::GONE && t.place == Place::DATA_SEGMENT) bytes += t.model.size();
     }
     return bytes;
 }
@@ -319,7 +319,7 @@ void StringModelInterpreter::Interpreter::check(bool statement_end) {
         fail("error " + std::to_string(pending_error) +
              " is pending after a call that raises none");
     }
-    if (statement_end || walk == BookkeepingWalk::after_every_call) {
+    if (statement_end || walk == BookkeepingWalk::AFTER_EVERY_CALL) {
         const std::string bookkeeping = string_state_problem();
         if (!bookkeeping.empty()) fail("the runtime's bookkeeping walk: " + bookkeeping);
     }
@@ -349,7 +349,7 @@ void StringModelInterpreter::Interpreter::check(bool statement_end) {
                    conventional_moved);
     }
     for (TempString& t : temps) {
-        if (t.life == Life::gone) continue;
+        if (t.life == Life::GONE) continue;
         seen_descriptors.push_back(t.desc);
         ++expected_descriptors;
         ++live_temporaries;
@@ -410,10 +410,10 @@ void StringModelInterpreter::Interpreter::check_value(const std::string& value_n
         fail(value_name + " is a variable but on the temporary list");
     }
     const bool kind_holds =
-        where == Place::main_pool      ? !d->in_conventional && !d->fixed && !d->read_only
-        : where == Place::data_segment ? d->in_conventional && !d->fixed && !d->read_only &&
+        where == Place::MAIN_POOL      ? !d->in_conventional && !d->fixed && !d->read_only
+        : where == Place::DATA_SEGMENT ? d->in_conventional && !d->fixed && !d->read_only &&
                                              (d->record == nullptr) == temporary
-        : where == Place::literal ? d->read_only && !d->in_conventional
+        : where == Place::LITERAL ? d->read_only && !d->in_conventional
                                   : d->fixed && !d->in_conventional;
     if (!kind_holds) fail(value_name + "'s descriptor flags do not match where its text lives");
 }
@@ -424,15 +424,15 @@ void StringModelInterpreter::Interpreter::track_move(const std::string& value_na
                                                      const StrDesc* d, size_t& last_offset,
                                                      bool& touched, bool& main_moved,
                                                      bool& conventional_moved) {
-    if (where != Place::main_pool && where != Place::data_segment) return;
-    const uint8_t* base = where == Place::main_pool ? main_pool.base : data_segment.base;
+    if (where != Place::MAIN_POOL && where != Place::DATA_SEGMENT) return;
+    const uint8_t* base = where == Place::MAIN_POOL ? main_pool.base : data_segment.base;
     const auto offset = static_cast<size_t>(d->text - base);
     if (!touched && offset != last_offset) {
         if (offset > last_offset) {
             fail(value_name + "'s text moved up from offset " + std::to_string(last_offset) +
                  " to " + std::to_string(offset) + " though no call wrote it");
         }
-        (where == Place::main_pool ? main_moved : conventional_moved) = true;
+        (where == Place::MAIN_POOL ? main_moved : conventional_moved) = true;
     }
     last_offset = offset;
     touched = false;

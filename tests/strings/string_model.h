@@ -79,14 +79,14 @@ struct ModelCounters {
 // How often the runtime's own bookkeeping walk runs. It visits every entry of both string
 // lists, holes included, so after every call it is the dearest check by far; the fuzz
 // target runs it once a statement and keeps every other check after each call.
-enum class BookkeepingWalk { after_every_call, after_every_statement };
+enum class BookkeepingWalk { AFTER_EVERY_CALL, AFTER_EVERY_STATEMENT };
 
 class StringModelInterpreter {
 public:
     // Creates the variables. The string tables must be set up (string_tables_init and
     // strings_init after low_memory_init), no error may be pending, and no other code may
     // use strings while the model lives.
-    explicit StringModelInterpreter(BookkeepingWalk walk = BookkeepingWalk::after_every_call);
+    explicit StringModelInterpreter(BookkeepingWalk walk = BookkeepingWalk::AFTER_EVERY_CALL);
     // Frees what the model still holds unless a mismatch was found (the state is then not
     // to be trusted, so it is left alone).
     ~StringModelInterpreter();

@@ -9,35 +9,35 @@
 Value StringModelInterpreter::Interpreter::expression(int depth) {
     const size_t kinds = depth >= EXPRESSION_DEPTH_MAX ? LEAF_KINDS : std::size(EXPRESSION_WEIGHTS);
     Expression kind = pick_weighted(EXPRESSION_WEIGHTS, kinds);
-    if (kind == Expression::function_call && function_depth >= FUNCTION_DEPTH_MAX) {
-        kind = Expression::variable;
+    if (kind == Expression::FUNCTION_CALL && function_depth >= FUNCTION_DEPTH_MAX) {
+        kind = Expression::VARIABLE;
     }
     switch (kind) {
-        case Expression::variable:
+        case Expression::VARIABLE:
             return variable_leaf();
-        case Expression::literal:
+        case Expression::LITERAL:
             return literal_leaf();
-        case Expression::c_string:
+        case Expression::C_STRING:
             return c_string_leaf();
-        case Expression::main_temporary:
+        case Expression::MAIN_TEMPORARY:
             return main_temporary(pick_length());
-        case Expression::conventional_temporary:
+        case Expression::CONVENTIONAL_TEMPORARY:
             return conventional_temporary(pick_length());
-        case Expression::fixed_temporary:
+        case Expression::FIXED_TEMPORARY:
             return fixed_temporary();
-        case Expression::fresh_copy:
+        case Expression::FRESH_COPY:
             return fresh_copy();
-        case Expression::spaces:
-        case Expression::repeat:
+        case Expression::SPACES:
+        case Expression::REPEAT:
             return filled(kind, pick_count());
-        case Expression::one_byte:
+        case Expression::ONE_BYTE:
             return one_byte();
-        case Expression::packed:
+        case Expression::PACKED:
             return packed();
-        case Expression::upper:
-        case Expression::lower: {
+        case Expression::UPPER:
+        case Expression::LOWER: {
             const Value arg = expression(depth + 1);
-            const bool up = kind == Expression::upper;
+            const bool up = kind == Expression::UPPER;
             std::string expected = model(arg);
             for (char& c : expected) {
                 if (up && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -46,7 +46,7 @@ Value StringModelInterpreter::Interpreter::expression(int depth) {
             return apply(arg, up ? "string_to_upper" : "string_to_lower", expected,
                          up ? string_to_upper : string_to_lower);
         }
-        case Expression::trim_left: {
+        case Expression::TRIM_LEFT: {
             const Value arg = expression(depth + 1);
             const std::string& text = model(arg);
             const size_t first = text.find_first_not_of(' ');
@@ -54,7 +54,7 @@ Value StringModelInterpreter::Interpreter::expression(int depth) {
                          first == std::string::npos ? std::string() : text.substr(first),
                          string_trim_left);
         }
-        case Expression::trim_right: {
+        case Expression::TRIM_RIGHT: {
             const Value arg = expression(depth + 1);
             const std::string& text = model(arg);
             const size_t last = text.find_last_not_of(' ');
@@ -62,11 +62,11 @@ Value StringModelInterpreter::Interpreter::expression(int depth) {
                          last == std::string::npos ? std::string() : text.substr(0, last + 1),
                          string_trim_right);
         }
-        case Expression::left: {
+        case Expression::LEFT: {
             const Value arg = expression(depth + 1);
             return left(arg, pick_position(static_cast<int64_t>(model(arg).size())));
         }
-        case Expression::right: {
+        case Expression::RIGHT: {
             const Value arg = expression(depth + 1);
             const std::string& text = model(arg);
             const int32_t n = pick_position(static_cast<int64_t>(text.size()));
@@ -74,7 +74,7 @@ Value StringModelInterpreter::Interpreter::expression(int depth) {
             return apply(arg, "string_right " + std::to_string(n), text.substr(text.size() - kept),
                          [n](StrDesc* s) { return string_right(s, n); });
         }
-        case Expression::mid: {
+        case Expression::MID: {
             const Value arg = expression(depth + 1);
             const std::string& text = model(arg);
             const auto length = static_cast<int64_t>(text.size());
@@ -107,12 +107,12 @@ Value StringModelInterpreter::Interpreter::expression(int depth) {
                 [=](StrDesc* s) { return string_mid(s, start, count, given ? GIVEN : OMITTED); },
                 text.empty());
         }
-        case Expression::concat: {
+        case Expression::CONCAT: {
             const Value a = expression(depth + 1);
             const Value b = expression(depth + 1);
             return concat(a, b);
         }
-        case Expression::function_call:
+        case Expression::FUNCTION_CALL:
             return function_call();
     }
     return variable_leaf();
@@ -140,16 +140,16 @@ Value StringModelInterpreter::Interpreter::literal_leaf() {
     if (chance(8)) length = -1 - static_cast<int32_t>(pick(5));
     const std::string expected(text, static_cast<size_t>(std::max(length, 0)));
     note("string_from_literal(" + shown(expected) + ", " + std::to_string(length) + ")");
-    return push_temp(string_from_literal(text, length), Place::literal, expected,
-                     Allocation::foreign_or_reused);
+    return push_temp(string_from_literal(text, length), Place::LITERAL, expected,
+                     Allocation::FOREIGN_OR_REUSED);
 }
 
 Value StringModelInterpreter::Interpreter::c_string_leaf() {
     const char* text = C_STRINGS[pick(std::size(C_STRINGS))];
     const std::string expected = text == nullptr ? std::string() : std::string(text);
     note("string_from_cstring(" + (text == nullptr ? std::string("null") : shown(expected)) + ")");
-    return push_temp(string_from_cstring(text), Place::literal, expected,
-                     Allocation::foreign_or_reused);
+    return push_temp(string_from_cstring(text), Place::LITERAL, expected,
+                     Allocation::FOREIGN_OR_REUSED);
 }
 
 // A new temporary in the main pool, as a conversion to text would make.
@@ -159,7 +159,7 @@ Value StringModelInterpreter::Interpreter::main_temporary(int32_t length) {
     note("string_new(" + std::to_string(length) + ", TEMPORARY) filled with " + shown(text));
     StrDesc* s = string_new(static_cast<uint32_t>(length), TEMPORARY);
     std::memcpy(s->text, text.data(), text.size());
-    return push_temp(s, Place::main_pool, text, Allocation::fresh);
+    return push_temp(s, Place::MAIN_POOL, text, Allocation::FRESH);
 }
 
 Value StringModelInterpreter::Interpreter::conventional_temporary(int32_t length) {
@@ -169,7 +169,7 @@ Value StringModelInterpreter::Interpreter::conventional_temporary(int32_t length
          shown(text));
     StrDesc* s = string_new_conventional(static_cast<uint32_t>(length), TEMPORARY);
     std::memcpy(s->text, text.data(), text.size());
-    return push_temp(s, Place::data_segment, text, Allocation::fresh);
+    return push_temp(s, Place::DATA_SEGMENT, text, Allocation::FRESH);
 }
 
 // A fixed-length temporary over bytes of its own, like a field handed to an expression.
@@ -180,7 +180,7 @@ Value StringModelInterpreter::Interpreter::fixed_temporary() {
     std::memcpy(bytes.get(), text.data(), text.size());
     note("string_new_fixed(" + std::to_string(length) + ", TEMPORARY) over " + shown(text));
     StrDesc* s = string_new_fixed(bytes.get(), length, TEMPORARY);
-    return push_temp(s, Place::fixed, text, Allocation::foreign_or_reused, std::move(bytes));
+    return push_temp(s, Place::FIXED, text, Allocation::FOREIGN_OR_REUSED, std::move(bytes));
 }
 
 // A function's way of returning a string: a new non-temporary string, filled (here with a
@@ -199,24 +199,24 @@ Value StringModelInterpreter::Interpreter::fresh_copy() {
                 copy ? variables[n].desc->text : reinterpret_cast<const uint8_t*>(text.data()),
                 text.size());
     if (string_make_temporary(s) != s) fail("string_make_temporary returned another descriptor");
-    return push_temp(s, Place::main_pool, text, Allocation::fresh);
+    return push_temp(s, Place::MAIN_POOL, text, Allocation::FRESH);
 }
 
 Value StringModelInterpreter::Interpreter::filled(Expression kind, int32_t count) {
     count = std::min(count, main_room());
     const auto length = static_cast<size_t>(std::max(count, 0));
-    if (kind == Expression::spaces) {
+    if (kind == Expression::SPACES) {
         note("string_spaces(" + std::to_string(count) + ")");
-        return push_temp(string_spaces(count), Place::main_pool, std::string(length, ' '),
-                         Allocation::fresh);
+        return push_temp(string_spaces(count), Place::MAIN_POOL, std::string(length, ' '),
+                         Allocation::FRESH);
     }
     static constexpr int32_t CODES[] = {'*',       0,  255,
                                         256 + 'A', -1, std::numeric_limits<int32_t>::min()};
     const int32_t code =
         chance(128) ? static_cast<int32_t>(pick(256)) : CODES[pick(std::size(CODES))];
     note("string_repeat(" + std::to_string(count) + ", " + std::to_string(code) + ")");
-    return push_temp(string_repeat(count, code), Place::main_pool,
-                     std::string(length, static_cast<char>(code & 0xFF)), Allocation::fresh);
+    return push_temp(string_repeat(count, code), Place::MAIN_POOL,
+                     std::string(length, static_cast<char>(code & 0xFF)), Allocation::FRESH);
 }
 
 Value StringModelInterpreter::Interpreter::one_byte() {
@@ -228,9 +228,9 @@ Value StringModelInterpreter::Interpreter::one_byte() {
     note("string_chr(" + std::to_string(code) + ")");
     StrDesc* s = string_chr(code);
     expect_error(bad, "string_chr(" + std::to_string(code) + ")");
-    return push_temp(s, Place::main_pool,
+    return push_temp(s, Place::MAIN_POOL,
                      bad ? std::string() : std::string(1, static_cast<char>(code)),
-                     Allocation::fresh);
+                     Allocation::FRESH);
 }
 
 // The pack functions whose bytes the model builds itself.
@@ -305,7 +305,7 @@ Value StringModelInterpreter::Interpreter::packed() {
         }
     }
     expect_error(error, what);
-    return push_temp(s, Place::main_pool, expected, Allocation::fresh);
+    return push_temp(s, Place::MAIN_POOL, expected, Allocation::FRESH);
 }
 
 // Runs a string function of one argument and follows the lifetime rules: the argument
@@ -316,7 +316,7 @@ Value StringModelInterpreter::Interpreter::apply(Value arg, const std::string& c
                                                  const std::string& expected,
                                                  const std::function<StrDesc*(StrDesc*)>& function,
                                                  bool either_allowed) {
-    const bool reusable = arg.temporary && place(arg) == Place::main_pool;
+    const bool reusable = arg.temporary && place(arg) == Place::MAIN_POOL;
     const bool unchanged = expected == model(arg);
     const bool same_expected = unchanged || reusable;
     StrDesc* a = desc(arg);
@@ -335,7 +335,7 @@ Value StringModelInterpreter::Interpreter::apply(Value arg, const std::string& c
     if (same_expected && !either_allowed) {
         fail(call + " made a new string instead of handing back " + name(arg));
     }
-    const Value made = adopt(result, Place::main_pool, expected, Allocation::fresh);
+    const Value made = adopt(result, Place::MAIN_POOL, expected, Allocation::FRESH);
     consume(arg);
     check();
     return made;
@@ -375,7 +375,7 @@ Value StringModelInterpreter::Interpreter::concat(Value a, Value b) {
     }
     if (result == desc(a) || result == desc(b))
         fail("string_concat gave back one of its arguments");
-    const Value made = adopt(result, Place::main_pool, joined, Allocation::fresh);
+    const Value made = adopt(result, Place::MAIN_POOL, joined, Allocation::FRESH);
     consume(a);
     consume(b);
     check();
@@ -394,7 +394,7 @@ Value StringModelInterpreter::Interpreter::function_call() {
     const std::string local_name = "r" + std::to_string(function_depth + 1);
     note("function entry: " + local_name + " = string_new(0, NOT_TEMPORARY), mark " +
          std::to_string(routine_mark));
-    variables.push_back({local_name, Place::main_pool, string_new(0, NOT_TEMPORARY), ""});
+    variables.push_back({local_name, Place::MAIN_POOL, string_new(0, NOT_TEMPORARY), ""});
     check();
 
     ++function_depth;
@@ -412,5 +412,5 @@ Value StringModelInterpreter::Interpreter::function_call() {
         fail("string_make_temporary returned another descriptor");
     std::string value = std::move(variables[local].model);
     variables.pop_back();
-    return push_temp(result, Place::main_pool, std::move(value), Allocation::foreign_or_reused);
+    return push_temp(result, Place::MAIN_POOL, std::move(value), Allocation::FOREIGN_OR_REUSED);
 }

@@ -53,7 +53,7 @@ constexpr int32_t FIXED_IN_SEGMENT_LENGTH = 40;
 constexpr int32_t FIXED_OUTSIDE_LENGTH = 24;
 
 // Where a string's text lives, as far as the lifetime rules care.
-enum class Place : uint8_t { main_pool, data_segment, literal, fixed };
+enum class Place : uint8_t { MAIN_POOL, DATA_SEGMENT, LITERAL, FIXED };
 
 // Thrown by a failed check and caught by run_statement; it never crosses runtime code,
 // since every check runs after the runtime call it follows has returned.
@@ -212,14 +212,14 @@ struct Variable {
 // A temporary from its creation until the runtime frees it. A held one is an expression
 // value the program still has; an orphan was handed to a call that read it or that gave
 // back another argument, so only the statement cleanup frees it.
-enum class Life : uint8_t { held, orphan, gone };
+enum class Life : uint8_t { HELD, ORPHAN, GONE };
 
 struct TempString {
     std::string name;
     Place place;
     StrDesc* desc = nullptr;
     std::string model;
-    Life life = Life::held;
+    Life life = Life::HELD;
     std::unique_ptr<uint8_t[]> fixed_text;  // owned bytes of a fixed-length temporary
     uint32_t slot = 0;                      // its entry on the temporary list
     size_t last_offset = 0;
@@ -233,50 +233,50 @@ struct Value {
 
 // Whether a new temporary's text was just taken from the end of its pool, which puts it
 // right at the pool's end (followed by the slack in the main pool).
-enum class Allocation : bool { foreign_or_reused, fresh };
+enum class Allocation : bool { FOREIGN_OR_REUSED, FRESH };
 
 enum class Statement : uint8_t {
-    assign,
-    append,
-    mid_assign,
-    set_fixed,
-    compare,
-    search,
-    byte_value,
-    length,
-    unpack,
-    round_trip,
-    free_variable,
-    recreate_variable,
-    conventional_churn,
-    while_error_pending,
-    big_string,
+    ASSIGN,
+    APPEND,
+    MID_ASSIGN,
+    SET_FIXED,
+    COMPARE,
+    SEARCH,
+    BYTE_VALUE,
+    LENGTH,
+    UNPACK,
+    ROUND_TRIP,
+    FREE_VARIABLE,
+    RECREATE_VARIABLE,
+    CONVENTIONAL_CHURN,
+    WHILE_ERROR_PENDING,
+    BIG_STRING,
 };
 
 enum class Expression : uint8_t {
     // Leaves first: an exhausted input decides 0 and must end the recursion.
-    variable,
-    literal,
-    c_string,
-    main_temporary,
-    conventional_temporary,
-    fixed_temporary,
-    fresh_copy,
-    spaces,
-    repeat,
-    one_byte,
-    packed,
-    upper,
-    lower,
-    trim_left,
-    trim_right,
-    left,
-    right,
-    mid,
-    concat,
-    function_call,
+    VARIABLE,
+    LITERAL,
+    C_STRING,
+    MAIN_TEMPORARY,
+    CONVENTIONAL_TEMPORARY,
+    FIXED_TEMPORARY,
+    FRESH_COPY,
+    SPACES,
+    REPEAT,
+    ONE_BYTE,
+    PACKED,
+    UPPER,
+    LOWER,
+    TRIM_LEFT,
+    TRIM_RIGHT,
+    LEFT,
+    RIGHT,
+    MID,
+    CONCAT,
+    FUNCTION_CALL,
 };
-constexpr size_t LEAF_KINDS = static_cast<size_t>(Expression::packed) + 1;
+constexpr size_t LEAF_KINDS = static_cast<size_t>(Expression::PACKED) + 1;
 
 template <typename Kind>
 struct Weighted {
@@ -287,45 +287,45 @@ struct Weighted {
 // clang-format off
 constexpr Weighted<Statement> STATEMENT_WEIGHTS[] = {
     // statement                     weight
-    {Statement::assign,                  30},
-    {Statement::append,                  12},
-    {Statement::mid_assign,               6},
-    {Statement::set_fixed,                4},
-    {Statement::compare,                  8},
-    {Statement::search,                   5},
-    {Statement::byte_value,               3},
-    {Statement::length,                   2},
-    {Statement::unpack,                   3},
-    {Statement::round_trip,               3},
-    {Statement::free_variable,            4},
-    {Statement::recreate_variable,        3},
-    {Statement::conventional_churn,      12},
-    {Statement::while_error_pending,      1},
-    {Statement::big_string,               1},
+    {Statement::ASSIGN,                  30},
+    {Statement::APPEND,                  12},
+    {Statement::MID_ASSIGN,               6},
+    {Statement::SET_FIXED,                4},
+    {Statement::COMPARE,                  8},
+    {Statement::SEARCH,                   5},
+    {Statement::BYTE_VALUE,               3},
+    {Statement::LENGTH,                   2},
+    {Statement::UNPACK,                   3},
+    {Statement::ROUND_TRIP,               3},
+    {Statement::FREE_VARIABLE,            4},
+    {Statement::RECREATE_VARIABLE,        3},
+    {Statement::CONVENTIONAL_CHURN,      12},
+    {Statement::WHILE_ERROR_PENDING,      1},
+    {Statement::BIG_STRING,               1},
 };
 
 constexpr Weighted<Expression> EXPRESSION_WEIGHTS[] = {
     // expression                    weight
-    {Expression::variable,               14},
-    {Expression::literal,                 8},
-    {Expression::c_string,                2},
-    {Expression::main_temporary,          6},
-    {Expression::conventional_temporary,  4},
-    {Expression::fixed_temporary,         2},
-    {Expression::fresh_copy,              2},
-    {Expression::spaces,                  2},
-    {Expression::repeat,                  2},
-    {Expression::one_byte,                3},
-    {Expression::packed,                  2},
-    {Expression::upper,                   3},
-    {Expression::lower,                   3},
-    {Expression::trim_left,               3},
-    {Expression::trim_right,              3},
-    {Expression::left,                    4},
-    {Expression::right,                   4},
-    {Expression::mid,                     5},
-    {Expression::concat,                  8},
-    {Expression::function_call,           2},
+    {Expression::VARIABLE,               14},
+    {Expression::LITERAL,                 8},
+    {Expression::C_STRING,                2},
+    {Expression::MAIN_TEMPORARY,          6},
+    {Expression::CONVENTIONAL_TEMPORARY,  4},
+    {Expression::FIXED_TEMPORARY,         2},
+    {Expression::FRESH_COPY,              2},
+    {Expression::SPACES,                  2},
+    {Expression::REPEAT,                  2},
+    {Expression::ONE_BYTE,                3},
+    {Expression::PACKED,                  2},
+    {Expression::UPPER,                   3},
+    {Expression::LOWER,                   3},
+    {Expression::TRIM_LEFT,               3},
+    {Expression::TRIM_RIGHT,              3},
+    {Expression::LEFT,                    4},
+    {Expression::RIGHT,                   4},
+    {Expression::MID,                     5},
+    {Expression::CONCAT,                  8},
+    {Expression::FUNCTION_CALL,           2},
 };
 // clang-format on
 

@@ -16,59 +16,59 @@ void StringModelInterpreter::Interpreter::statement() {
     const size_t first_temp = temps.size();
     // Inside a function only its result variable is written, and the variables are
     // neither freed nor made again.
-    const size_t kinds = function_depth > 0 ? static_cast<size_t>(Statement::unpack) + 1
+    const size_t kinds = function_depth > 0 ? static_cast<size_t>(Statement::UNPACK) + 1
                                             : std::size(STATEMENT_WEIGHTS);
     Statement kind = pick_weighted(STATEMENT_WEIGHTS, kinds);
-    if (function_depth > 0 && kind == Statement::set_fixed) kind = Statement::assign;
+    if (function_depth > 0 && kind == Statement::SET_FIXED) kind = Statement::ASSIGN;
     int32_t value = 0;
     switch (kind) {
-        case Statement::assign: {
+        case Statement::ASSIGN: {
             const size_t destination = pick_destination();
             assign(destination, expression(0));
             break;
         }
-        case Statement::append:
+        case Statement::APPEND:
             append_statement();
             break;
-        case Statement::mid_assign:
+        case Statement::MID_ASSIGN:
             mid_assign_statement();
             break;
-        case Statement::set_fixed:
+        case Statement::SET_FIXED:
             set_fixed_statement();
             break;
-        case Statement::compare:
+        case Statement::COMPARE:
             value = compare_statement();
             break;
-        case Statement::search:
+        case Statement::SEARCH:
             value = search_statement();
             break;
-        case Statement::byte_value:
+        case Statement::BYTE_VALUE:
             value = byte_value_statement();
             break;
-        case Statement::length:
+        case Statement::LENGTH:
             value = length_statement();
             break;
-        case Statement::unpack:
+        case Statement::UNPACK:
             unpack_statement();
             break;
-        case Statement::round_trip:
+        case Statement::ROUND_TRIP:
             round_trip_statement();
             break;
-        case Statement::free_variable:
+        case Statement::FREE_VARIABLE:
             free_variable_statement();
             break;
-        case Statement::recreate_variable: {
+        case Statement::RECREATE_VARIABLE: {
             const size_t n = pick(static_cast<uint32_t>(owned_variables));
             if (variables[n].desc == nullptr) recreate(n);
             break;
         }
-        case Statement::conventional_churn:
+        case Statement::CONVENTIONAL_CHURN:
             conventional_churn_statement();
             break;
-        case Statement::while_error_pending:
+        case Statement::WHILE_ERROR_PENDING:
             while_error_pending_statement();
             break;
-        case Statement::big_string:
+        case Statement::BIG_STRING:
             big_string_statement();
             break;
     }
@@ -91,7 +91,7 @@ void StringModelInterpreter::Interpreter::end_statement(uint32_t mark, size_t fi
     }
     temp_count = mark;
     for (size_t n = first_temp; n < temps.size(); ++n) {
-        if (temps[n].life == Life::held) fail("model: " + temps[n].name + " was never used");
+        if (temps[n].life == Life::HELD) fail("model: " + temps[n].name + " was never used");
     }
     temps.erase(temps.begin() + static_cast<std::ptrdiff_t>(first_temp), temps.end());
     check(true);
@@ -114,14 +114,14 @@ size_t StringModelInterpreter::Interpreter::pick_fixed_destination() {
 // Makes a freed variable again, as a routine does with its variables at entry.
 void StringModelInterpreter::Interpreter::recreate(size_t n) {
     Variable& v = variables[n];
-    if (v.place == Place::data_segment || v.in_data_segment) make_record_room();
+    if (v.place == Place::DATA_SEGMENT || v.in_data_segment) make_record_room();
     switch (v.place) {
-        case Place::main_pool:
+        case Place::MAIN_POOL:
             note(v.name + " = string_new(0, NOT_TEMPORARY)");
             v.desc = string_new(0, NOT_TEMPORARY);
             v.model.clear();
             break;
-        case Place::data_segment:
+        case Place::DATA_SEGMENT:
             note(v.name + " = string_new_conventional(0, NOT_TEMPORARY)");
             v.desc = string_new_conventional(0, NOT_TEMPORARY);
             v.model.clear();
@@ -146,7 +146,7 @@ void StringModelInterpreter::Interpreter::make_record_room() {
     note("string_new_conventional(" + std::to_string(text.size()) + ", TEMPORARY) to pack");
     StrDesc* s = string_new_conventional(static_cast<uint32_t>(text.size()), TEMPORARY);
     std::memcpy(s->text, text.data(), text.size());
-    orphan(push_temp(s, Place::data_segment, text, Allocation::fresh));
+    orphan(push_temp(s, Place::DATA_SEGMENT, text, Allocation::FRESH));
 }
 
 // Cuts a source that would be too long for its destination's pool.
@@ -154,8 +154,8 @@ Value StringModelInterpreter::Interpreter::fit_for(size_t destination, Value sou
     const Place where = variables[destination].place;
     int64_t limit = std::numeric_limits<int64_t>::max();
     // Moving to new room may need the source's length a second time before packing.
-    if (where == Place::data_segment) limit = conventional_room() / 2;
-    if (where == Place::main_pool) limit = main_room();
+    if (where == Place::DATA_SEGMENT) limit = conventional_room() / 2;
+    if (where == Place::MAIN_POOL) limit = main_room();
     if (static_cast<int64_t>(model(source).size()) <= limit) return source;
     return left(source, static_cast<int32_t>(pick(static_cast<uint32_t>(limit) + 1)));
 }
@@ -166,10 +166,10 @@ void StringModelInterpreter::Interpreter::assign(size_t destination, Value sourc
     StrDesc* s = desc(source);
     const Place from = place(source);
     const bool steal_expected = source.temporary && dest.place == from &&
-                                (from == Place::main_pool || from == Place::data_segment);
+                                (from == Place::MAIN_POOL || from == Place::DATA_SEGMENT);
     const uint8_t* source_text = s->text;
     std::string value = model(source);
-    if (dest.place == Place::fixed) {
+    if (dest.place == Place::FIXED) {
         value.resize(static_cast<size_t>(dest.fixed_length), ' ');
     }
     note(dest.name + " = string_assign(" + dest.name + ", " + name(source) + ")");
@@ -304,7 +304,7 @@ int32_t StringModelInterpreter::Interpreter::search_statement() {
         const std::string& text = *statement_literals.back();
         note("string_from_literal(" + shown(text) + ")");
         needle = push_temp(string_from_literal(text.data(), static_cast<int32_t>(text.size())),
-                           Place::literal, text, Allocation::foreign_or_reused);
+                           Place::LITERAL, text, Allocation::FOREIGN_OR_REUSED);
     } else {
         needle = expression(0);
     }
@@ -531,8 +531,8 @@ void StringModelInterpreter::Interpreter::round_trip_statement() {
     }
     expect_error(pack_error, what);
     // The model takes the bytes as they came; reading them back is what checks them.
-    const Value t = push_temp(packed_string, Place::main_pool, string_copy_of(packed_string),
-                              Allocation::fresh);
+    const Value t = push_temp(packed_string, Place::MAIN_POOL, string_copy_of(packed_string),
+                              Allocation::FRESH);
     if (model(t).size() != static_cast<size_t>(pack_error ? 0 : packed_length)) {
         fail(what + " gave " + std::to_string(model(t).size()) + " bytes");
     }
@@ -575,7 +575,7 @@ void StringModelInterpreter::Interpreter::free_variable_statement() {
         recreate(n);
         return;
     }
-    const bool takes_record = v.place == Place::data_segment || v.in_data_segment;
+    const bool takes_record = v.place == Place::DATA_SEGMENT || v.in_data_segment;
     if (takes_record && record_bytes_used() + STRING_RECORD_BYTES > RECORD_BYTES_MAX) return;
     note("string_free(" + v.name + ")");
     string_free(v.desc);
@@ -622,7 +622,7 @@ void StringModelInterpreter::Interpreter::big_string_statement() {
         BIG_LENGTH_MIN + static_cast<int32_t>(pick(BIG_LENGTH_MAX - BIG_LENGTH_MIN)), main_room());
     switch (pick(3)) {
         case 0:
-            assign(destination, filled(Expression::repeat, big));
+            assign(destination, filled(Expression::REPEAT, big));
             break;
         case 1: {
             const size_t other = pick(MAIN_VARIABLES);
@@ -632,7 +632,7 @@ void StringModelInterpreter::Interpreter::big_string_statement() {
             break;
         }
         default:
-            assign(destination, concat(filled(Expression::spaces, big), Value{false, destination}));
+            assign(destination, concat(filled(Expression::SPACES, big), Value{false, destination}));
             break;
     }
 }

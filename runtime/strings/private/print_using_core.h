@@ -18,8 +18,8 @@ struct ReducedNumber {
 
 // The value of one call: a reduced number, a string, or none (literal text only).
 struct UsingValue {
-    enum class Kind { none, number, text };
-    Kind kind = Kind::none;
+    enum class Kind { NONE, NUMBER, TEXT };
+    Kind kind = Kind::NONE;
     ReducedNumber number;
     const StrDesc* text = nullptr;
 };
