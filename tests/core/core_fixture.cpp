@@ -5,10 +5,7 @@
 #include "runtime/core/lifecycle.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/program.h"
-#include "runtime/input/keyboard.h"
-#include "runtime/input/keyboard_buffer.h"
 #include "runtime/platform/clock.h"
-#include "runtime/strings/strings.h"
 
 void reset_core_state() {
     lifecycle_flags_reset();
@@ -22,10 +19,6 @@ void reset_core_state() {
     lock_records_init();
     variable_memory_init();
     low_memory_init();
-    keyboard_intake_init();
-    keyboard_buffer_init();
-    string_tables_init();
-    strings_init();
     clock_seam_reset();
 }
 

@@ -1,5 +1,6 @@
 // A fixture that puts the core's global state back to how start-up leaves it, so that each
-// test starts from the same place whatever ran before it in the process.
+// test starts from the same place whatever ran before it in the process. It brings up the
+// core alone; the fixtures of the layers above add what their layer needs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,5 +20,5 @@ protected:
     static std::vector<MessageBoxRecord> boxes();
 };
 
-// Resets every lifecycle flag and core table.
+// Resets every lifecycle flag, the error state and every core table.
 void reset_core_state();

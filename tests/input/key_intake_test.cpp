@@ -16,7 +16,7 @@
 #include "runtime/input/keyboard_buffer.h"
 #include "runtime/platform/keyboard_state.h"
 #include "runtime/strings/strings.h"
-#include "tests/core/core_fixture.h"
+#include "tests/input/input_fixture.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ constexpr int32_t GLUT_LEFT_ALT = 116;
 constexpr int32_t GLUT_RIGHT_ALT = 117;
 constexpr int32_t GLUT_INSERT = 108;
 
-class KeyIntake : public CoreTest {
+class KeyIntake : public InputTest {
 protected:
     // The buffer's entries from head to tail, read the way the BIOS lays them out.
     static std::vector<Entry> buffer_entries() {
@@ -102,7 +102,7 @@ TEST_F(KeyIntake, EachKeyMakesItsBufferEntry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_core_state();
+        reset_input_state();
         for (const int32_t modifier : c.modifiers)
             special(modifier, KeyDirection::PRESSED);
         if (c.character >= 0) {
@@ -138,7 +138,7 @@ TEST_F(KeyIntake, KeyHitQueueGetsPressesAndReleasesAndDropsTheOldestWhenFull) {
 TEST_F(KeyIntake, CodesNoKeyMakesPassWithoutAnEntry) {
     for (const int32_t code : {-5, INT32_MIN, INT32_MAX, 0x10000, 0xFFFF00, 100317}) {
         SCOPED_TRACE(code);
-        reset_core_state();
+        reset_input_state();
         key_down(code);
         key_up(code);
         EXPECT_TRUE(buffer_entries().empty());
@@ -186,7 +186,7 @@ TEST_F(KeyIntake, ModifierAndLockKeysSetTheStatusBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_core_state();
+        reset_input_state();
         key_down(c.code);
         EXPECT_EQ(key_is_down(c.code), 1);
         EXPECT_EQ(status(0x417), c.flags_417);
@@ -240,7 +240,7 @@ TEST_F(KeyIntake, StopSuspendAndResumeKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_core_state();
+        reset_input_state();
         program_handles_close = c.handles_close ? 1 : 0;
         for (const int32_t code : c.held)
             key_down(code);
@@ -258,7 +258,7 @@ TEST_F(KeyIntake, StopSuspendAndResumeKeys) {
     }
 
     // While suspended, the next ordinary key only resumes; the one after it is typed.
-    reset_core_state();
+    reset_input_state();
     key_down(KEY_PAUSE);
     key_up(KEY_PAUSE);
     key_hits();
@@ -313,7 +313,7 @@ TEST_F(KeyIntake, TrapsByScanCodeAskForTheirModifiers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "flags " << c.flags << ", " << c.held.size() << " held");
-        reset_core_state();
+        reset_input_state();
         KeyEventSlot& slot = key_event_slots[20];
         slot.user_scan_code = 0x1E;
         slot.user_shift_flags = c.flags;
@@ -526,7 +526,7 @@ TEST_F(KeyIntake, KeyIsDownAcceptsTheKeypadTwin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "held " << c.held << ", asked " << c.asked);
-        reset_core_state();
+        reset_input_state();
         key_down(c.held);
         EXPECT_EQ(key_is_down(c.asked), c.down);
     }
@@ -565,7 +565,7 @@ TEST_F(KeyIntake, TheKeyboardPortQueueKeepsTheNewestBytesItHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_core_state();
+        reset_input_state();
         std::vector<uint8_t> stored;
         for (int32_t i = 0; i < c.bytes_stored; ++i) {
             const int32_t key = (i / 2) % 2 == 0 ? 'a' : 'b';

@@ -14,18 +14,18 @@
 #include "runtime/core/memory.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/platform/keyboard_state.h"
-#include "tests/core/core_fixture.h"
+#include "tests/input/input_fixture.h"
 
 namespace {
 
 constexpr uint32_t KEYBOARD_FLAGS_1 = 0x417;
 constexpr uint8_t LEFT_SHIFT_BIT = 0x02;
 
-class KeyIntakeThreads : public CoreTest {
+class KeyIntakeThreads : public InputTest {
 protected:
     void TearDown() override {
         keyboard_state_seam_set(nullptr);
-        CoreTest::TearDown();
+        InputTest::TearDown();
     }
 };
 

@@ -24,7 +24,7 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/thread.h"
 #include "runtime/strings/strings.h"
-#include "tests/core/core_fixture.h"
+#include "tests/input/input_fixture.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -101,31 +101,31 @@ uint8_t tail_byte() {
     return low_memory_load(KEYBOARD_BUFFER_TAIL);
 }
 
-class KeyboardBuffer : public CoreTest {
+class KeyboardBuffer : public InputTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
+        InputTest::SetUp();
         descriptors_before_ = descriptors_in_use();
     }
     void TearDown() override {
         // Every temporary a read handed out was freed again.
         EXPECT_EQ(descriptors_in_use(), descriptors_before_);
-        CoreTest::TearDown();
+        InputTest::TearDown();
     }
 
 private:
     uint32_t descriptors_before_ = 0;
 };
 
-class Waits : public CoreTest {
+class Waits : public InputTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
+        InputTest::SetUp();
         limit_rate_reset();
     }
     void TearDown() override {
         limit_rate_reset();
-        CoreTest::TearDown();
+        InputTest::TearDown();
     }
 };
 

@@ -13,12 +13,12 @@
 #include "runtime/platform/thread.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
-#include "tests/core/core_fixture.h"
+#include "tests/strings/strings_fixture.h"
 #include "tests/support/scenario.h"
 
 namespace {
 
-class Startup : public CoreTest {};
+class Startup : public StringsTest {};
 
 TEST_F(Startup, TheCommandLineJoinsTheArgumentsWithSingleSpaces) {
     struct Case {

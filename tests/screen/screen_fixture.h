@@ -1,5 +1,6 @@
-// A fixture for the screen model: the core as start-up leaves it, plus the font tables,
-// colour tables, glyphs, image table and the first text screen, as start-up makes them.
+// A fixture for the screen model: the core as start-up leaves it, plus the strings, the
+// font tables, colour tables, glyphs, image table and the first text screen, as start-up
+// makes them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,8 @@
 #include "runtime/screen/screen.h"
 #include "tests/core/core_fixture.h"
 
-// Brings up what the screen needs, in start-up's order.
+// Brings up what the screen needs over a reset core: the strings, then the font tables,
+// image table, palettes and the first text screen, in start-up's order.
 void screen_start_up();
 
 class ScreenTest : public CoreTest {

@@ -14,6 +14,7 @@
 #include "runtime/strings/strings.h"
 #include "tests/core/core_fixture.h"
 #include "tests/strings/string_model.h"
+#include "tests/strings/strings_fixture.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -44,6 +45,7 @@ std::map<std::string, uint64_t> parse_counters(const std::string& output) {
 // Runs the model for the seed and statement count in args and reports on standard error.
 SCENARIO(string_model_seed) {
     reset_core_state();
+    strings_start_up();
     message_box_seam_install({});
     const auto seed = static_cast<uint32_t>(std::stoul(args.at(0)));
     const auto statements = static_cast<uint32_t>(std::stoul(args.at(1)));
@@ -65,7 +67,13 @@ SCENARIO(string_model_seed) {
                  " expected_errors=" + std::to_string(c.expected_errors));
 }
 
-class StringModel : public CoreTest {};
+class StringModel : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        strings_start_up();
+    }
+};
 
 TEST_F(StringModel, RandomStatementsAgreeWithThePlainModel) {
     const uint32_t seeds[] = {1, 77, 4242, 90125, 20240611};
@@ -116,6 +124,7 @@ TEST_F(StringModel, CheckNamesWhatWasDamaged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.damage);
         reset_core_state();
+        strings_start_up();
         StringModelInterpreter model;
         ASSERT_EQ(model.check_now(), "");
         c.apply(model);

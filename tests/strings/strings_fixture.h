@@ -9,10 +9,14 @@
 #include "runtime/strings/strings.h"
 #include "tests/core/core_fixture.h"
 
+// Brings up the string tables and the strings start-up makes, over a reset core.
+void strings_start_up();
+
 class StringsTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
+        strings_start_up();
         baseline = descriptors_in_use();
         mark = temporary_mark();
     }

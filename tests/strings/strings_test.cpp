@@ -394,8 +394,7 @@ TEST_F(Strings, AFixedStringInsideTheDataSegmentGetsARecord) {
 SCENARIO(string_exhaustion) {
     message_box_seam_install({});
     reset_core_state();
-    string_tables_init();
-    strings_init();
+    strings_start_up();
     const std::string& which = args.at(0);
     static uint8_t bytes[16];
     if (which == "free_stack") {
