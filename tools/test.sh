@@ -5,6 +5,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 ensure_packages "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_fuzz_packages
 
 # run_suite DIR [cmake arguments...] [-- ctest arguments...]
 run_suite() {
