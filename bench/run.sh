@@ -4,6 +4,6 @@
 # that need a window start their own private X server.
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/setup.sh"
 
-ensure_packages "${RUNTIME_PACKAGES[@]}" libbenchmark-dev googletest libgtest-dev libxtst-dev xvfb
+ensure_packages "${RUNTIME_PACKAGES[@]}" libbenchmark-dev libxtst-dev xvfb xauth python3
 build_tree build-bench -DCMAKE_BUILD_TYPE=Release -DGRAVEWICK_BUILD_TESTS=OFF
 exec python3 "$GRAVEWICK_ROOT/bench/report.py" "$GRAVEWICK_ROOT/build-bench"

@@ -35,8 +35,8 @@ fuzz_target() {
 }
 
 # run_fuzz [seconds per target] [target...]: configures build-fuzz with clang unless it is
-# configured, builds the targets and fuzzes them one after another; the first failure
-# ends the run.
+# configured so already, builds the targets and fuzzes them one after another; the first
+# failure ends the run.
 run_fuzz() {
     local seconds="${1:-${FUZZ_SECONDS:-40}}"
     if [ $# -gt 0 ]; then shift; fi
@@ -67,6 +67,7 @@ run_fuzz() {
 
 # Run on its own rather than sourced: install what building and fuzzing need, then fuzz.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-    ensure_packages "${RUNTIME_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+    ensure_packages "${RUNTIME_PACKAGES[@]}"
+    ensure_fuzz_packages
     run_fuzz "$@"
 fi

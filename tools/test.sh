@@ -6,6 +6,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 ensure_packages "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_fuzz_packages
 
 # No file of the runtime, the game or the examples includes a header of a higher layer.
 echo "=== layer check"
@@ -32,8 +33,8 @@ source "$GRAVEWICK_ROOT/tools/fuzz.sh"
 run_suite build-test
 run_suite build-asan -DGRAVEWICK_SANITIZER=address
 # The race detector checks the threads of the runtime, the headless scenarios of the game
-# among them; the real game executable played in its window under it adds nothing but
-# time, and plays in the two other suites.
-run_suite build-tsan -DGRAVEWICK_SANITIZER=thread -- -E '^(GameWindow|GameFaultsInWindow)\.'
+# among them; the real game executable played in its window (the tests labelled
+# game_window) adds nothing under it but time, and plays in the two other suites.
+run_suite build-tsan -DGRAVEWICK_SANITIZER=thread -- -LE '^game_window$'
 run_fuzz
 echo "=== all suites passed"

@@ -1,8 +1,8 @@
-// The game under abuse: the window closed at every kind of moment, a flood of keys far
-// faster than the typing loop, Pause and resume a thousand times, and hundreds of
-// arguments or a huge one on the command line. In the headless driver and in the real
-// window. Whatever happens, the process ends with exit code 0 and never hangs: a close
-// must end it within two seconds.
+// The game under abuse in the headless driver: the window closed at every kind of moment,
+// a flood of keys far faster than the typing loop, Pause and resume a thousand times, and
+// hundreds of arguments or a huge one on the command line. Whatever happens, the process
+// ends with exit code 0 and never hangs: a close must end it within two seconds. The same
+// abuse in the real window is in game_faults_window_test.cpp.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,70 +16,18 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
-#include "runtime/process/chain_handover.h"
+#include "tests/game/game_faults.h"
 #include "tests/game/game_script.h"
 #include "tests/game/headless_game.h"
-#include "tests/game/window_game.h"
 #include "tests/support/scenario.h"
-#include "tests/support/xvfb.h"
 
 namespace {
 
-// How long a close may take to end the process.
-constexpr int CLOSE_LIMIT_MS = 2000;
 constexpr int64_t MINUTE_MS = 60000;
-constexpr int PAUSES = 1000;
-
-// A command line naming a hand-over file that does not exist: the check raises "File not
-// found", whose box the first statement's checkpoint shows.
-std::string missing_handover_file() {
-    return std::string(CHAIN_TAG) + "404.tmp";
-}
 
 // ---------------------------------------------------------------------------------------
 // Closing the window (headless)
 // ---------------------------------------------------------------------------------------
-
-// Moments a player reaches the same way in either driver; the test then closes the window.
-struct PlayedMoment {
-    const char* name;
-    void (*reach)(GamePlayer& player);
-};
-
-// clang-format off
-const PlayedMoment PLAYED_MOMENTS[] = {
-    {"introduction", [](GamePlayer& player) {
-        player.expect_row(3, "It is the first week");
-    }},
-    {"typing", [](GamePlayer& player) {
-        player.start();
-        player.type_at_prompt(1, "LO");
-    }},
-    {"help", [](GamePlayer& player) {
-        player.start();
-        player.command(1, "HELP");
-        player.expect_row(1, "HERE ARE SOME");
-    }},
-    {"help_second_key", [](GamePlayer& player) {
-        player.start();
-        player.command(1, "HELP");
-        player.expect_row(1, "HERE ARE SOME");
-        player.press_a_key();
-        player.pause_briefly();
-    }},
-    {"inventory", [](GamePlayer& player) {
-        player.start();
-        player.command(1, "I");
-        player.expect_row(1, "INVENTORY...");
-    }},
-    {"axe_ending", reach_the_axe_ending},
-    {"mercy_ending", reach_the_mercy_ending},
-    {"quit", [](GamePlayer& player) {
-        player.start();
-        player.command(1, "Q");
-        player.expect_closing_prompt();
-    }},
-};
 
 // Moments only the headless driver reaches this way.
 struct Moment {
@@ -87,6 +35,7 @@ struct Moment {
     void (*reach)(HeadlessGame& game, GamePlayer& player);
 };
 
+// clang-format off
 const Moment MOMENTS[] = {
     {"time_out", [](HeadlessGame& game, GamePlayer& player) {
         player.start();
@@ -291,93 +240,6 @@ TEST(GameFaults, HundredsOfArgumentsOrAHugeOneChangeNothing) {
         SCOPED_TRACE(kind);
         expect_game_scenario("game_with_arguments", {"started"}, {}, {kind});
     }
-}
-
-// ---------------------------------------------------------------------------------------
-// The real window
-// ---------------------------------------------------------------------------------------
-
-using GameFaultsInWindow = GameWindowTest;
-
-TEST_F(GameFaultsInWindow, ClosingTheWindowEndsTheGameWithinTwoSecondsWhereverItIs) {
-    for (const PlayedMoment& moment : PLAYED_MOMENTS) {
-        SCOPED_TRACE(moment.name);
-        WindowGame game(server, client, {});
-        GamePlayer player(game);
-        moment.reach(player);
-        game.close();
-        game.expect_exit_code_zero(CLOSE_LIMIT_MS);
-    }
-}
-
-TEST_F(GameFaultsInWindow, ClosingTheWindowWhileSuspendedEndsTheGame) {
-    WindowGame game(server, client, {});
-    GamePlayer player(game);
-    player.start();
-    game.press("Pause");
-    player.pause_briefly();
-    game.close();
-    game.expect_exit_code_zero(CLOSE_LIMIT_MS);
-}
-
-TEST_F(GameFaultsInWindow, ClosingTheWindowWhileAnErrorBoxIsShownEndsTheGame) {
-    WindowGame game(server, client, {}, {missing_handover_file()});
-    ASSERT_NE(client.wait_for_window("Unhandled Error #53", GAME_WAIT_MS), 0ul);
-    game.close();
-    game.expect_exit_code_zero(CLOSE_LIMIT_MS);
-}
-
-TEST_F(GameFaultsInWindow, PauseAndResumeAThousandTimesLeavesTheGamePlayable) {
-    // The releases of the resuming keys wait in the key-hit queue, one pass of the typing
-    // loop each; on a clock ten times as fast they are through in seconds.
-    WindowGame game(server, client, faster_clock_environment(10));
-    GamePlayer player(game);
-    player.start();
-    std::vector<std::string> keys;
-    for (int n = 0; n < PAUSES; ++n) {
-        keys.push_back("Pause");
-        keys.push_back("a");
-    }
-    game.send_keys(keys);
-    EXPECT_TRUE(typed_text(player.pause_briefly(), 1).empty())
-        << "no key that resumed the game reached the prompt";
-    game.type("e\r");
-    player.expect_prompt(2, "a move after a thousand pauses");
-    game.close();
-    game.expect_exit_code_zero(CLOSE_LIMIT_MS);
-}
-
-TEST_F(GameFaultsInWindow, AFloodOfKeysComesThroughInOrder) {
-    WindowGame game(server, client, {});
-    GamePlayer player(game);
-    player.start();
-    std::string flood = "x";
-    for (int n = 0; n < 40; ++n)
-        flood += "y\b";
-    flood += "z";
-    game.type(flood);
-    EXPECT_TRUE(game.wait_for(
-        [](const ScreenText& screen) { return typed_text(screen, 1) == "XZ"; }, GAME_WAIT_MS));
-    game.close();
-    game.expect_exit_code_zero(CLOSE_LIMIT_MS);
-}
-
-TEST_F(GameFaultsInWindow, ArgumentsTheWindowLibraryWouldActOnAreTheProgramsAlone) {
-    std::vector<std::string> arguments{"-display", "nosuch:0", "-geometry", "1x1+5+5",
-                                       "-iconic",  "-sync",    "-gldebug",  "-direct"};
-    for (int n = 0; n < 300; ++n)
-        arguments.push_back("argument" + std::to_string(n));
-    arguments.push_back(std::string(100000, 'A'));
-    WindowGame game(server, client, {}, arguments);
-    GamePlayer player(game);
-    player.expect_row(3, "It is the first week");
-    int width = 0;
-    int height = 0;
-    game.size(&width, &height);
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 480);
-    game.close();
-    game.expect_exit_code_zero(CLOSE_LIMIT_MS);
 }
 
 }  // namespace
