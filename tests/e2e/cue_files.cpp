@@ -1,14 +1,10 @@
 #include "tests/e2e/cue_files.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <system_error>
-#include <vector>
 
 #include "tests/support/wall_clock.h"
 
@@ -47,18 +43,4 @@ bool wait_for_file(const std::string& path, const std::function<bool(const std::
         if (now_ms() >= deadline) return false;
         sleep_ms(FILE_POLL_MS);
     }
-}
-
-std::string make_scratch_directory(const std::string& prefix) {
-    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back('\0');
-    if (mkdtemp(path.data()) == nullptr) return "";
-    return path.data();
-}
-
-void remove_scratch_directory(const std::string& path) {
-    if (path.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
 }

@@ -18,7 +18,3 @@ void write_file(const std::string& path, const std::string& content);
 // it held, with the last content read in *content when content is not null.
 bool wait_for_file(const std::string& path, const std::function<bool(const std::string&)>& holds,
                    int timeout_ms, std::string* content = nullptr);
-
-// A fresh directory under /tmp named after prefix, and its removal with everything in it.
-std::string make_scratch_directory(const std::string& prefix);
-void remove_scratch_directory(const std::string& path);

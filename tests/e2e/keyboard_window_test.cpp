@@ -36,7 +36,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/scenario.h"
 #include "tests/support/wall_clock.h"
-#include "tests/support/xvfb.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
@@ -173,36 +173,14 @@ struct TypedKey {
     std::string reported;
 };
 
-class KeyboardWindow : public ::testing::Test {
+class KeyboardWindow : public WindowProgramTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-        ASSERT_TRUE(client.ok());
-        scratch_ = make_scratch_directory("gravewick-keys");
-        ASSERT_FALSE(scratch_.empty());
-        // The screen reader matches cells against the built-in glyphs.
-        font_metrics_init();
-        palettes_init();
-    }
-
-    void TearDown() override {
-        program_.reset();
-        remove_scratch_directory(scratch_);
-    }
-
     // Starts a scenario program, which gets the scratch directory as its argument, or the
-    // stand-in program, which gets none, and waits for its window, moved fully onto the
-    // screen.
+    // stand-in program, which gets none, and waits for its window.
     void start(const std::string& scenario) {
         std::vector<std::string> args{"--scenario", scenario};
-        if (scenario != "standin_program") args.push_back(scratch_);
-        program_ = std::make_unique<ChildProcess>("/proc/self/exe", args,
-                                                  std::vector<std::string>{server.display_env()});
-        window_ = client.wait_for_window("Untitled", WAIT_MS);
-        ASSERT_NE(window_, 0ul) << "no window titled Untitled";
-        // Without a window manager the window starts at (-1, -1), and a dump of a window
-        // that is not wholly on the screen fails.
-        ASSERT_TRUE(client.move_window(window_, 0, 0));
+        if (scenario != "standin_program") args.push_back(scratch_.path());
+        start_program("/proc/self/exe", args);
     }
 
     // Waits until the window's text row begins with prefix.
@@ -238,7 +216,8 @@ protected:
     // Waits until the echo program's flag file name holds state.
     bool wait_for_flag(const std::string& name, const std::string& state) {
         return wait_for_file(
-            scratch_ + "/" + name, [&](const std::string& now) { return now == state; }, WAIT_MS);
+            scratch_.path() + "/" + name, [&](const std::string& now) { return now == state; },
+            WAIT_MS);
     }
 
     bool wait_for_held(const std::string& state) { return wait_for_flag("held", state); }
@@ -283,7 +262,7 @@ protected:
         ASSERT_TRUE(client.press_key(window_, "y"));
         std::string keys;
         EXPECT_TRUE(wait_for_file(
-            scratch_ + "/keys", [](const std::string& k) { return line_count(k) >= 1; },
+            scratch_.path() + "/keys", [](const std::string& k) { return line_count(k) >= 1; },
             KEY_WAIT_MS, &keys));
         EXPECT_EQ(keys, "121\n") << "only y (121) reaches the program; x (120) only resumed it";
     }
@@ -315,8 +294,9 @@ protected:
             ASSERT_TRUE(client.press_chord(window_, key.modifiers, key.key)) << chord;
             std::string lines;
             const bool arrived = wait_for_file(
-                scratch_ + "/keys", [&](const std::string& k) { return line_count(k) > reported; },
-                KEY_WAIT_MS, &lines);
+                scratch_.path() + "/keys",
+                [&](const std::string& k) { return line_count(k) > reported; }, KEY_WAIT_MS,
+                &lines);
             ASSERT_TRUE(arrived) << chord << " reached the program as nothing; so far:\n" << lines;
             EXPECT_EQ(line_count(lines), reported + 1) << chord << " made more than one entry:\n"
                                                        << lines;
@@ -362,12 +342,6 @@ protected:
         ASSERT_TRUE(client.press_key(box, "Return"));
         ASSERT_TRUE(client.wait_for_no_window(caption, WAIT_MS)) << caption << " stayed";
     }
-
-    XvfbServer server;
-    XClient client{server.display_name()};
-    std::string scratch_;
-    std::unique_ptr<ChildProcess> program_;
-    unsigned long window_ = 0;
 };
 
 TEST_F(KeyboardWindow, TypedKeysReachTheProgramAsTheirBiosEntries) {

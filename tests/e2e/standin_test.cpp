@@ -11,7 +11,7 @@
 #include "tests/e2e/standin_program.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scenario.h"
-#include "tests/support/xvfb.h"
+#include "tests/support/window_fixture.h"
 
 // The stand-in as its own executable would run it: the whole runtime with the real window
 // loop; the scenario's arguments are its command line.
@@ -34,13 +34,8 @@ constexpr int EXIT_TIMEOUT_MS = 10000;
 constexpr int32_t TEXT_FONT = 16;
 constexpr int32_t BOTTOM_ROW = 25;
 
-class StandInWindow : public ::testing::Test {
+class StandInWindow : public WindowProgramTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-        ASSERT_TRUE(client.ok());
-    }
-
     // Waits for the box whose caption is title and answers it with key.
     void answer(const std::string& title, const std::string& key) {
         const unsigned long box = client.wait_for_window(title, BOX_TIMEOUT_MS);
@@ -49,9 +44,6 @@ protected:
         ASSERT_TRUE(client.press_key(box, key));
         EXPECT_TRUE(client.wait_for_no_window(title, BOX_TIMEOUT_MS)) << title << " stayed";
     }
-
-    XvfbServer server;
-    XClient client{server.display_name()};
 };
 
 TEST_F(StandInWindow, YesContinuesAfterEachErrorAndAKeyAtTheClosingPromptEndsWithExitCodeZero) {

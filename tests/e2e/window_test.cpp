@@ -38,7 +38,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/scenario.h"
 #include "tests/support/wall_clock.h"
-#include "tests/support/xvfb.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
@@ -198,41 +198,19 @@ struct Frame {
     std::vector<uint32_t> pixels;
 };
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowProgramTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-        ASSERT_TRUE(client.ok());
-        char path[] = "/tmp/gravewick-window-XXXXXX";
-        ASSERT_NE(mkdtemp(path), nullptr);
-        scratch_ = path;
-        // The screen reader matches cells against the built-in glyphs.
-        font_metrics_init();
-        palettes_init();
-    }
-
-    void TearDown() override {
-        program_.reset();
-        std::system(("rm -rf " + scratch_).c_str());
-    }
-
-    // Starts the program and waits for its window, moved fully onto the screen.
+    // Starts the program of the tests below and waits for its window.
     void start_program() {
-        program_ = std::make_unique<ChildProcess>(
-            "/proc/self/exe", std::vector<std::string>{"--scenario", "window_program", scratch_},
-            std::vector<std::string>{server.display_env()});
-        window_ = client.wait_for_window("Untitled", WAIT_MS);
-        ASSERT_NE(window_, 0ul) << "no window titled Untitled";
-        // Without a window manager the window starts at (-1, -1), and a dump of a window
-        // that is not wholly on the screen fails.
-        ASSERT_TRUE(client.move_window(window_, 0, 0));
+        WindowProgramTest::start_program("/proc/self/exe",
+                                         {"--scenario", "window_program", scratch_.path()});
     }
 
     // Has the program carry out command and returns its answer.
     std::string send(const std::string& command) {
         ++commands_;
-        const std::string done = scratch_ + "/done." + std::to_string(commands_);
-        write_file(scratch_ + "/command." + std::to_string(commands_), command);
+        const std::string done = scratch_.path() + "/done." + std::to_string(commands_);
+        write_file(scratch_.path() + "/command." + std::to_string(commands_), command);
         const int64_t deadline = now_ms() + WAIT_MS;
         while (!file_exists(done) && now_ms() < deadline)
             sleep_ms(5);
@@ -245,7 +223,7 @@ protected:
         Frame frame;
         const std::string answer = send("frame");
         EXPECT_NE(answer.find('x'), std::string::npos) << answer;
-        const std::string data = read_file(scratch_ + "/frame." + std::to_string(commands_));
+        const std::string data = read_file(scratch_.path() + "/frame." + std::to_string(commands_));
         const size_t line_end = data.find('\n');
         if (line_end == std::string::npos) return frame;
         std::istringstream(data.substr(0, line_end)) >> frame.width >> frame.height;
@@ -274,7 +252,7 @@ protected:
     bool wait_for_events(const std::vector<std::string>& lines) {
         const int64_t deadline = now_ms() + WAIT_MS;
         do {
-            const std::string events = read_file(scratch_ + "/events");
+            const std::string events = read_file(scratch_.path() + "/events");
             bool all = true;
             for (const std::string& line : lines)
                 all = all && events.find(line + "\n") != std::string::npos;
@@ -286,7 +264,7 @@ protected:
 
     std::vector<std::string> event_lines() {
         std::vector<std::string> lines;
-        std::istringstream in(read_file(scratch_ + "/events"));
+        std::istringstream in(read_file(scratch_.path() + "/events"));
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
@@ -296,19 +274,14 @@ protected:
     void close_and_expect_exit_code_zero() {
         client.send_delete_window(window_);
         const int64_t deadline = now_ms() + WAIT_MS;
-        while (!file_exists(scratch_ + "/exit") && now_ms() < deadline)
+        while (!file_exists(scratch_.path() + "/exit") && now_ms() < deadline)
             sleep_ms(5);
-        write_file(scratch_ + "/park", "");
+        write_file(scratch_.path() + "/park", "");
         const ChildResult result = program_->wait(WAIT_MS);
         EXPECT_TRUE(result.exited) << result.output;
         EXPECT_EQ(result.exit_code, 0) << result.output;
     }
 
-    XvfbServer server;
-    XClient client{server.display_name()};
-    std::string scratch_;
-    std::unique_ptr<ChildProcess> program_;
-    unsigned long window_ = 0;
     int commands_ = 0;
 };
 
@@ -388,14 +361,14 @@ TEST_F(WindowTest, ACloseRequestLeavesTheWindowOpenAndEndsTheProcessWithExitCode
     show_frame();
     client.send_delete_window(window_);
     const int64_t deadline = now_ms() + WAIT_MS;
-    while (!file_exists(scratch_ + "/exit") && now_ms() < deadline)
+    while (!file_exists(scratch_.path() + "/exit") && now_ms() < deadline)
         sleep_ms(5);
-    ASSERT_TRUE(file_exists(scratch_ + "/exit")) << "the exit sequence did not start";
-    EXPECT_EQ(read_file(scratch_ + "/exit"), "1") << "close_request";
+    ASSERT_TRUE(file_exists(scratch_.path() + "/exit")) << "the exit sequence did not start";
+    EXPECT_EQ(read_file(scratch_.path() + "/exit"), "1") << "close_request";
     // The exit sequence now waits for the program to park; the window is still there.
     EXPECT_NE(client.wait_for_window("Untitled", 0), 0ul);
     EXPECT_EQ(client.wait_for_window("Untitled", 0), window_);
-    write_file(scratch_ + "/park", "");
+    write_file(scratch_.path() + "/park", "");
     const ChildResult result = program_->wait(WAIT_MS);
     EXPECT_TRUE(result.exited) << result.output;
     EXPECT_EQ(result.exit_code, 0) << result.output;
@@ -456,11 +429,11 @@ TEST_F(WindowTest, RawMouseMotionArrivesThroughTheHookOnceTheMouseHasMovedOverTh
     const int64_t deadline = now_ms() + WAIT_MS;
     while (!seen && now_ms() < deadline) {
         client.move_pointer_by(5, -3);
-        const std::string events = read_file(scratch_ + "/events");
+        const std::string events = read_file(scratch_.path() + "/events");
         seen = events.find("hook 3 5 -3\n") != std::string::npos;
         if (!seen) sleep_ms(50);
     }
-    EXPECT_TRUE(seen) << read_file(scratch_ + "/events");
+    EXPECT_TRUE(seen) << read_file(scratch_.path() + "/events");
     close_and_expect_exit_code_zero();
 }
 

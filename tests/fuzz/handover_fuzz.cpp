@@ -27,12 +27,14 @@
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
 constexpr char FILE_NAME[] = "chain000.tmp";
 
-std::string scratch_directory;
+// The working directory of every input; removed with what is left in it when the run ends.
+const ScratchDirectory scratch("handover-fuzz");
 
 [[noreturn]] void report(const std::string& problem) {
     fuzz_fail("handover check failed", problem);
@@ -42,10 +44,8 @@ bool prepare() {
     fuzz_strings_prepare();
     font_metrics_init();
     palettes_init();
-    char pattern[] = "/tmp/handover-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) report("no scratch directory");
-    scratch_directory = pattern;
-    if (chdir(pattern) != 0) report("cannot enter the scratch directory");
+    if (!scratch.ok()) report("no scratch directory");
+    if (chdir(scratch.path().c_str()) != 0) report("cannot enter the scratch directory");
     return true;
 }
 
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_screen();
     fuzz_check_descriptors("handover", descriptors_before);
 
-    if (chdir(scratch_directory.c_str()) != 0) report("cannot go back to the scratch directory");
+    if (chdir(scratch.path().c_str()) != 0) report("cannot go back to the scratch directory");
     unlink(FILE_NAME);
     pending_error = 0;
     checkpoint_requested = 0;

@@ -10,6 +10,7 @@
 #include "runtime/platform/thread.h"
 #include "tests/e2e/cue_files.h"
 #include "tests/support/scenario.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -60,7 +61,9 @@ void HeadlessGame::expect_the_end(const std::string& otherwise, int wait_ms) {
 void expect_game_scenario(const std::string& name, const std::vector<std::string>& said,
                           const std::vector<std::string>& screens,
                           const std::vector<std::string>& args) {
-    const std::string directory = make_scratch_directory("gravewick-game");
+    const ScratchDirectory scratch("gravewick-game");
+    ASSERT_TRUE(scratch.ok());
+    const std::string& directory = scratch.path();
     const ChildResult result =
         run_scenario(name, args, {std::string(SCREENS_DIRECTORY_VARIABLE) + "=" + directory},
                      SCENARIO_TIMEOUT_MS);
@@ -74,5 +77,4 @@ void expect_game_scenario(const std::string& name, const std::vector<std::string
         expect_golden_text(read_file(directory + "/" + screen + ".txt"),
                            "game/data/" + screen + ".txt");
     }
-    remove_scratch_directory(directory);
 }

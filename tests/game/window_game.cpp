@@ -4,8 +4,6 @@
 
 #include <stdexcept>
 
-#include "runtime/screen/fonts.h"
-#include "runtime/screen/screen.h"
 #include "tests/e2e/screenshot.h"
 
 namespace {
@@ -42,11 +40,8 @@ WindowGame::WindowGame(XvfbServer& server, XClient& client,
     std::vector<std::string> env{server.display_env()};
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     game_ = std::make_unique<ChildProcess>(GRAVEWICK_BINARY, args, env);
-    window_ = client.wait_for_window("Untitled", GAME_WAIT_MS);
-    require(window_ != 0, "a window titled Untitled");
-    // Without a window manager the window starts partly off the screen, which a dump of it
-    // cannot take.
-    require(client.move_window(window_, 0, 0), "the window moved onto the screen");
+    window_ = wait_for_program_window(client, "Untitled", GAME_WAIT_MS);
+    require(window_ != 0, "a window titled Untitled, moved onto the screen");
 }
 
 ScreenText WindowGame::read() {
@@ -105,12 +100,4 @@ void WindowGame::expect_exit_code_zero(int wait_ms) {
     const ChildResult result = game_->wait(wait_ms);
     EXPECT_TRUE(result.exited) << "still running after " << wait_ms << " ms\n" << result.output;
     EXPECT_EQ(result.exit_code, 0) << result.output;
-}
-
-void GameWindowTest::SetUp() {
-    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-    ASSERT_TRUE(client.ok());
-    // The screen reader matches cells against the built-in glyphs.
-    font_metrics_init();
-    palettes_init();
 }

@@ -10,7 +10,7 @@
 
 #include "tests/game/game_script.h"
 #include "tests/support/child_process.h"
-#include "tests/support/xvfb.h"
+#include "tests/support/window_fixture.h"
 
 // The environment that runs gravewick on a clock factor times as fast as the real one
 // (through faketime), for waits of the game's own minutes.
@@ -54,12 +54,6 @@ private:
     unsigned long window_ = 0;
 };
 
-// A private X server and a client of it for the tests of the game's window; the screen
-// reader's glyphs ready.
-class GameWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-
-    XvfbServer server;
-    XClient client{server.display_name()};
-};
+// The tests of the game's window: a private X server, a client of it and the screen
+// reader's glyphs, as for every program in a window.
+using GameWindowTest = WindowProgramTest;

@@ -15,6 +15,7 @@
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
 #include "tests/support/scenario.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -131,9 +132,9 @@ TEST(Process, ExecutablePathEnvironmentAndWorkingDirectory) {
 }
 
 TEST(File, ReadsAtAnyOffsetShortOnlyAtTheEndAndTellsWhyItWasRefused) {
-    char pattern[] = "/tmp/gravewick-file-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string directory = pattern;
+    const ScratchDirectory scratch("gravewick-file");
+    ASSERT_TRUE(scratch.ok());
+    const std::string directory = scratch.path();
     const std::string name = directory + "/data.bin";
     std::ofstream(name, std::ios::binary) << "0123456789";
 
@@ -156,7 +157,6 @@ TEST(File, ReadsAtAnyOffsetShortOnlyAtTheEndAndTellsWhyItWasRefused) {
     EXPECT_EQ(failure, FileFailure::NOT_FOUND);
     EXPECT_EQ(platform_file_open_read(directory + "/missing/data.bin", &failure), NO_PLATFORM_FILE);
     EXPECT_EQ(failure, FileFailure::PATH_NOT_FOUND);
-    std::filesystem::remove_all(directory);
 }
 
 TEST(MessageBoxSeam, ScriptedAnswersAreTakenInOrderAndRecorded) {

@@ -16,6 +16,7 @@
 #include "runtime/screen/text_screen.h"
 #include "runtime/strings/strings.h"
 #include "tests/screen/screen_fixture.h"
+#include "tests/support/scratch_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -80,15 +81,13 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         home_ = fs::current_path();
-        char pattern[] = "/tmp/gravewick-handover-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        scratch_ = pattern;
+        ASSERT_TRUE(scratch_directory_.ok());
+        scratch_ = scratch_directory_.path();
         fs::current_path(scratch_);
         set_command_line("");
     }
     void TearDown() override {
         fs::current_path(home_);
-        fs::remove_all(scratch_);
         ScreenTest::TearDown();
     }
 
@@ -115,6 +114,7 @@ protected:
     }
 
     fs::path home_;
+    ScratchDirectory scratch_directory_{"gravewick-handover"};
     fs::path scratch_;
 };
 
