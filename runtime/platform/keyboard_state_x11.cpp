@@ -5,8 +5,10 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
-#include <mutex>
+#include <iterator>
 
 #include "runtime/platform/keyboard_state.h"
 
@@ -28,20 +30,27 @@ struct Connection {
 
 Connection connection;
 
-// The state a test put in the host's place; the lock guards the copy, which a test may
-// replace while the housekeeping thread polls.
-struct Seam {
-    std::mutex lock;
-    bool on = false;
-    HostKeyboardState state;
+// The state a test put in the host's place, one bit a field, with SEAM_ON set while it
+// stands in: a test may replace it while the housekeeping thread polls, and one word keeps
+// every reading whole.
+constexpr uint32_t SEAM_ON = 1u << 31;
+std::atomic<uint32_t> seam_word{0};
+
+// The fields of HostKeyboardState in the order of their bits.
+constexpr bool HostKeyboardState::*SEAM_FIELDS[] = {
+    &HostKeyboardState::scroll_lock_on,  &HostKeyboardState::caps_lock_on,
+    &HostKeyboardState::num_lock_on,     &HostKeyboardState::scroll_lock_down,
+    &HostKeyboardState::left_shift_down, &HostKeyboardState::right_shift_down,
+    &HostKeyboardState::left_ctrl_down,  &HostKeyboardState::right_ctrl_down,
+    &HostKeyboardState::left_alt_down,   &HostKeyboardState::right_alt_down,
 };
 
-Seam seam;
-
 bool seam_state(HostKeyboardState* state) {
-    const std::lock_guard<std::mutex> hold(seam.lock);
-    if (seam.on) *state = seam.state;
-    return seam.on;
+    const uint32_t word = seam_word.load(std::memory_order_acquire);
+    if ((word & SEAM_ON) == 0) return false;
+    for (size_t bit = 0; bit < std::size(SEAM_FIELDS); ++bit)
+        state->*SEAM_FIELDS[bit] = (word >> bit & 1) != 0;
+    return true;
 }
 
 Display* keyboard_display() {
@@ -129,7 +138,11 @@ HostKeyboardState platform_lock_toggles() {
 }
 
 void keyboard_state_seam_set(const HostKeyboardState* state) {
-    const std::lock_guard<std::mutex> hold(seam.lock);
-    seam.on = state != nullptr;
-    if (state != nullptr) seam.state = *state;
+    uint32_t word = 0;
+    if (state != nullptr) {
+        word = SEAM_ON;
+        for (size_t bit = 0; bit < std::size(SEAM_FIELDS); ++bit)
+            if (state->*SEAM_FIELDS[bit]) word |= 1u << bit;
+    }
+    seam_word.store(word, std::memory_order_release);
 }
