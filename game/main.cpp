@@ -1,6 +1,5 @@
 // The gravewick executable: the runtime with its window, running the adventure.
 #include "game/game.h"
-#include "runtime/core/lifecycle.h"
 #include "runtime/display/window.h"
 #include "runtime/process/process.h"
 
