@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/checkpoint.h"
+#include "runtime/core/events.h"
 #include "runtime/core/memory.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/platform/keyboard_state.h"
@@ -199,6 +201,41 @@ TEST_F(KeyIntakeThreads, LockTogglesPostedByTheHousekeepingThreadAreFollowedByTh
         }
         EXPECT_EQ(down, lock == KEY_CAPS_LOCK);
     }
+}
+
+std::atomic<int64_t> trapped_runs{0};
+
+TEST_F(KeyIntakeThreads, EveryTrappedPressRunsItsHandlerOnceWhileTheProgramTakesEvents) {
+    // The intake counts the presses of a trapped key up while the program thread counts
+    // them down as it runs their handler. The intake waits whenever many are pending, so
+    // the count never saturates and each press must run the handler exactly once: an
+    // increment split into a load and a store would bring back events already taken.
+    trapped_runs.store(0);
+    set_handler_routine([](int32_t, int64_t) { trapped_runs.fetch_add(1); });
+    KeyEventSlot& slot = key_event_slots[20];
+    slot.user_scan_code = 0x1E;  // the A key
+    key_slot_set_handler(20, 3, 0);
+    key_slot_switch(20, SlotSwitch::ON);
+
+    std::atomic<bool> done{false};
+    std::thread program([&] {
+        while (!done.load())
+            statement_end(1);
+        while (slot.pending.load() != 0)
+            statement_checkpoint(1);
+    });
+    constexpr int64_t PRESSES = 100000;
+    for (int64_t press = 0; press < PRESSES; ++press) {
+        while (slot.pending.load() > 200)
+            std::this_thread::yield();
+        key_down('a');
+        key_up('a');
+    }
+    done.store(true);
+    program.join();
+
+    EXPECT_EQ(trapped_runs.load(), PRESSES);
+    EXPECT_EQ(read_key_hit(), 0) << "a trapped key goes no further";
 }
 
 }  // namespace
