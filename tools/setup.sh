@@ -6,7 +6,7 @@
 #   ensure_fuzz_packages                install clang and the fuzzer runtime of that clang
 #   configure_tree DIR [cmake args...]  configure DIR with Ninja unless it already is, with
 #                                       these arguments; the compiler comes from CC and
-#                                       CXX, as cmake reads them
+#                                       CXX, as cmake reads them, behind ccache if present
 #   build_tree DIR [cmake args...]      configure DIR if needed, then build all of it
 
 set -euo pipefail
@@ -75,6 +75,11 @@ CONFIGURE_STAMP=gravewick-configure-args
 configure_tree() {
     local dir="$1"
     shift
+    # A compiler cache, where the machine has one, shares objects between build trees and
+    # work trees; a fresh machine without it builds the same way.
+    if command -v ccache >/dev/null 2>&1; then
+        set -- "$@" -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+    fi
     local tree="$GRAVEWICK_ROOT/$dir"
     local wanted
     wanted="$(printf '%s\n' "CC=${CC:-}" "CXX=${CXX:-}" "$@")"
