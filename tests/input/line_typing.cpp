@@ -2,7 +2,6 @@
 
 #include "runtime/input/keyboard.h"
 #include "runtime/input/line_input.h"
-#include "tests/support/screen_reader.h"
 
 namespace {
 
@@ -58,8 +57,10 @@ void type_into_input_line(const KeyScript& keys, int32_t count, int32_t end_line
     type_into_input_line_then([count, end_line] { input_line(count, end_line); }, keys, look);
 }
 
-std::string shown_row(const ImageRecord& image, int32_t row) {
-    std::string text = read_page(image).row_text(row);
-    const size_t end = text.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+std::string text_page_row(const ImageRecord& page, int32_t row, int32_t columns) {
+    std::string text;
+    for (int32_t column = 0; column < columns && column < page.width; ++column)
+        text += static_cast<char>(
+            page.pixels[2 * (static_cast<size_t>(row - 1) * page.width + column)]);
+    return text;
 }

@@ -30,5 +30,9 @@ void type_into_input_line(const KeyScript& keys, int32_t count, int32_t end_line
 void type_into_input_line_then(const std::function<void()>& statement, const KeyScript& keys,
                                const std::function<void(size_t typed)>& look = {});
 
-// The text of row (from 1) of image up to its last non-blank character.
+// The characters of the first columns of row (from 1) of a text page, read from its cells.
+std::string text_page_row(const ImageRecord& page, int32_t row, int32_t columns);
+
+// The text of row (from 1) of image up to its last non-blank character, read with the
+// screen reader (line_typing_screen.cpp, in the test support library).
 std::string shown_row(const ImageRecord& image, int32_t row);
