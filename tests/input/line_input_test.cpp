@@ -4,9 +4,12 @@
 #include "runtime/input/line_input.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "runtime/strings/strings.h"
 #include "tests/input/line_typing.h"
 #include "tests/screen/screen_fixture.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -471,6 +475,49 @@ TEST_F(LineInputTest, BadCountsAndTypeWordsRaiseIllegalFunctionCall) {
     EXPECT_EQ(take_error(), ERROR_ILLEGAL_FUNCTION_CALL);
     input_variable_set(0, &value, I16);
     EXPECT_EQ(take_error(), ERROR_ILLEGAL_FUNCTION_CALL);
+}
+
+// The page copies cannot be made: the process may map only room_mb more megabytes than it
+// has, too little for one copy of a 16 MB page (room 8) or for the second (room 24).
+SCENARIO(line_input_copies_fail) {
+    const long room_mb = std::stol(args.at(0));
+    reset_core_state();
+    message_box_seam_install({MessageBoxAnswer::OK});
+    screen_start_up();
+    keyboard_intake_init();
+    keyboard_buffer_init();
+    set_dest(create_image(2048, 2048, 32, GIVEN));
+    int16_t value = 0;
+    input_variable_set(1, &value, I16);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                         static_cast<rlim_t>(room_mb) * 1024 * 1024;
+    const rlimit address_space{limit, limit};
+    setrlimit(RLIMIT_AS, &address_space);
+    type_into_input_line({}, 1, 0, [](size_t) { exit_in_progress = 1; });
+    scenario_say("input_line returned");
+}
+
+TEST(LineInputProcess, PageCopiesThatCannotBeMadeAreCriticalErrors) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+    struct Case {
+        const char* room_mb;
+        const char* caption;
+    };
+    const Case cases[] = {{"8", "Critical Error #16"}, {"24", "Critical Error #17"}};
+    for (const Case& c : cases) {
+        const ChildResult result = run_scenario("line_input_copies_fail", {c.room_mb});
+        EXPECT_TRUE(result.exited) << result.output;
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+        EXPECT_NE(
+            result.output.find(std::string("message box [") + c.caption + "] [Out of memory]"),
+            std::string::npos)
+            << result.output;
+        EXPECT_EQ(result.output.find("input_line returned"), std::string::npos) << result.output;
+    }
 }
 
 }  // namespace
