@@ -463,6 +463,30 @@ TEST_F(LineInputTest, ReturnsAtOnceWhenTheProcessBeginsToEnd) {
     EXPECT_EQ(write_page.image->cursor_row, 1) << "nothing is finished";
 }
 
+TEST_F(LineInputTest, ConsolePageReadsStandardInputWithLineFeedAsEnter) {
+    const ImageHandle console = create_image(80, 25, 0, GIVEN);
+    image(console).console = 1;
+    set_dest(console);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const int saved_input = dup(STDIN_FILENO);
+    dup2(pipe_ends[0], STDIN_FILENO);
+    const std::string typed = "12x\b3\nleft over";
+    ASSERT_EQ(write(pipe_ends[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    int16_t value = 0;
+    input_variable_set(1, &value, I16);
+    input_line(1, 0);
+    char rest[16] = {};
+    const ssize_t left = read(STDIN_FILENO, rest, sizeof rest);
+    dup2(saved_input, STDIN_FILENO);
+    close(saved_input);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    EXPECT_EQ(value, 13) << "x taken back, Backspace took the 2";
+    EXPECT_EQ(std::string(rest, static_cast<size_t>(std::max<ssize_t>(left, 0))), "left over");
+    EXPECT_EQ(image(console).cursor_col, 1) << "nothing echoed on a console";
+}
+
 TEST_F(LineInputTest, BadCountsAndTypeWordsRaiseIllegalFunctionCall) {
     int16_t value = 0;
     input_variable_set(1, &value, I16);
