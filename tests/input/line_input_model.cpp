@@ -4,7 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+// libstdc++'s regular expressions trip a false maybe-uninitialized warning in sanitizer
+// builds; the warning is about the library's own code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <string>
 
 #include "runtime/input/line_input.h"
