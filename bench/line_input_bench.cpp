@@ -57,21 +57,23 @@ void input_line_keystroke_mode_12(benchmark::State& state) {
                      WITH_LINE_END);
     print_string(string_from_cstring("Your guess? "), WITHOUT_LINE_END);
     int16_t value = 0;
-    input_variable_set(1, &value, 16);
     input_line_seam_before_key(next_key);
     int64_t keys = 0;
     for (auto _ : state) {
         keys_left = KEYS_PER_LINE;
         key_index = 0;
         locate(21, 13, 0, 0, 0, LOCATE_ROW_GIVEN | LOCATE_COLUMN_GIVEN);
+        input_variable_set(1, &value, 16);
         input_line(1, 0);
         keys += KEYS_PER_LINE + 1;
     }
     input_line_seam_before_key(nullptr);
     if (pending_error != 0) state.SkipWithError("input_line failed");
     state.SetItemsProcessed(keys);
-    state.counters["us_per_key"] = benchmark::Counter(
-        static_cast<double>(keys) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Microseconds of processor time per key: the inverse of millions of keys a second.
+    state.counters["us_per_key"] =
+        benchmark::Counter(static_cast<double>(keys) * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(input_line_keystroke_mode_12)->Unit(benchmark::kMillisecond);
 

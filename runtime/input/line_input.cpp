@@ -129,4 +129,8 @@ void input_line(int32_t count, int32_t end_line) {
     free_temporaries(editor.temporary_mark, 0);
     if (saved_auto_display == 0) restore_manual_display();
     set_source(saved_source);
+    // Each call is given its variables afresh; an entry kept past the call could point at
+    // storage that has since gone, such as a routine's local variable.
+    for (int32_t n = 1; n <= count; ++n)
+        input_variables[n] = InputVariable{nullptr, 0};
 }

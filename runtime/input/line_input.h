@@ -39,9 +39,10 @@ struct InputVariable {
 // Sets entry index (1 to INPUT_VARIABLE_COUNT_MAX) of the input variable table.
 void input_variable_set(int32_t index, void* storage, uint32_t type_word);
 
-// Reads, edits and stores one line into entries 1 to count of the input variable table;
-// ends the output line afterwards when end_line is 1. A count outside 1 to
-// INPUT_VARIABLE_COUNT_MAX raises 5; failing page copies are critical errors 516 and 517.
+// Reads, edits and stores one line into entries 1 to count of the input variable table,
+// then empties those entries; ends the output line afterwards when end_line is 1. A count
+// outside 1 to INPUT_VARIABLE_COUNT_MAX, or an entry without storage or with a type word
+// of no known type, raises 5; failing page copies are critical errors 516 and 517.
 void input_line(int32_t count, int32_t end_line);
 
 // What parse_radix_literal found.

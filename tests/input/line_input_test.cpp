@@ -254,6 +254,7 @@ TEST_F(LineInputTest, FixedLengthStringTakesNoMoreThanItsLengthAndIsPadded) {
     EXPECT_EQ(row(1), "abcd");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(field), 4), "abcd");
     locate(2, 1, 0, 0, 0, LOCATE_ROW_GIVEN | LOCATE_COLUMN_GIVEN);
+    input_variable_set(1, fixed, STRING);
     type_into_input_line(keys_of("ab"), 1, 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(field), 4), "ab  ");
     string_free(fixed);
@@ -487,7 +488,7 @@ TEST_F(LineInputTest, ConsolePageReadsStandardInputWithLineFeedAsEnter) {
     EXPECT_EQ(image(console).cursor_col, 1) << "nothing echoed on a console";
 }
 
-TEST_F(LineInputTest, BadCountsAndTypeWordsRaiseIllegalFunctionCall) {
+TEST_F(LineInputTest, BadCountsTypeWordsAndUnsetEntriesRaiseIllegalFunctionCall) {
     int16_t value = 0;
     input_variable_set(1, &value, I16);
     input_line(0, 0);
@@ -498,6 +499,12 @@ TEST_F(LineInputTest, BadCountsAndTypeWordsRaiseIllegalFunctionCall) {
     input_line(1, 0);
     EXPECT_EQ(take_error(), ERROR_ILLEGAL_FUNCTION_CALL);
     input_variable_set(0, &value, I16);
+    EXPECT_EQ(take_error(), ERROR_ILLEGAL_FUNCTION_CALL);
+    // A finished call leaves no entry behind for the next one to write through.
+    input_variable_set(1, &value, I16);
+    type_into_input_line(keys_of("7"), 1, 0);
+    EXPECT_EQ(value, 7);
+    input_line(1, 0);
     EXPECT_EQ(take_error(), ERROR_ILLEGAL_FUNCTION_CALL);
 }
 
