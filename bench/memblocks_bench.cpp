@@ -10,6 +10,7 @@
 
 #include "bench/bench_screen.h"
 #include "examples/plasma/plasma.h"
+#include "runtime/core/checkpoint.h"
 #include "runtime/core/errors.h"
 #include "runtime/memblocks/memblocks.h"
 
@@ -106,35 +107,61 @@ void plasma_frame_through_blocks(benchmark::State& state) {
 }
 BENCHMARK(plasma_frame_through_blocks);
 
-// The same frame with the tables, the picture and the screen as plain arrays.
+// The same frame, statement for statement as the program runs it (its variables in
+// variable memory, a checkpoint after every statement), with the tables, the picture and
+// the screen reached through raw pointers instead of blocks.
 void plasma_frame_through_raw_pointers(benchmark::State& state) {
     blocks_ready();
     const uint32_t mark = temporary_mark();
     PlasmaVariables& p = plasma_start(mark);
     const auto* waves = reinterpret_cast<const uint8_t*>(p.waves->offset);
     const auto* colours = reinterpret_cast<const uint32_t*>(p.colours->offset);
-    auto* picture = reinterpret_cast<uint32_t*>(p.pixels->offset);
-    auto* screen = reinterpret_cast<uint32_t*>(p.shown->offset);
-    int32_t t = 0;
+    const auto wave = [waves](int32_t index) { return uint32_t{waves[index & 255]}; };
     for (auto _ : state) {
-        t += 1;
-        for (int32_t y = 0; y <= 199; ++y) {
-            for (int32_t x = 0; x <= 319; ++x) {
-                const int32_t v = waves[(x + t) & 255] + waves[(y + y - t) & 255] +
-                                  waves[((x + y + t + t) / 2) & 255] +
-                                  waves[((x - y) / 2 + t * 3) & 255];
-                picture[y * 320 + x] = colours[(v / 4 + t) & 255];
+        *p.t += 1;
+        for (*p.y = 0; *p.y <= 199; *p.y += 1) {
+            statement_end(22);
+            *p.row = p.pixels->offset + static_cast<uint64_t>(*p.y) * 1280;
+            statement_end(23);
+            for (*p.x = 0; *p.x <= 319; *p.x += 1) {
+                statement_end(24);
+                const int32_t x = *p.x;
+                const int32_t y = *p.y;
+                const int32_t t = *p.t;
+                *p.v = static_cast<int32_t>(wave(x + t) + wave(y + y - t) +
+                                            wave((x + y + t + t) / 2) + wave((x - y) / 2 + t * 3));
+                statement_end(25);
+                const uint32_t colour = colours[(*p.v / 4 + t) & 255];
+                std::memcpy(reinterpret_cast<uint8_t*>(*p.row) + static_cast<uint64_t>(x) * 4,
+                            &colour, 4);
+                statement_end(26);
             }
+            statement_end(27);
         }
-        for (int32_t y = 0; y <= 199; ++y) {
-            uint32_t* target = screen + y * 1280;
-            for (int32_t x = 0; x <= 319; ++x) {
-                const uint32_t colour = picture[y * 320 + x];
-                target[2 * x] = colour;
-                target[2 * x + 1] = colour;
+        statement_end(28);
+        for (*p.y = 0; *p.y <= 199; *p.y += 1) {
+            statement_end(29);
+            *p.row = p.pixels->offset + static_cast<uint64_t>(*p.y) * 1280;
+            statement_end(30);
+            *p.target = p.shown->offset + static_cast<uint64_t>(*p.y) * 5120;
+            statement_end(31);
+            for (*p.x = 0; *p.x <= 319; *p.x += 1) {
+                statement_end(32);
+                std::memcpy(p.colour,
+                            reinterpret_cast<uint8_t*>(*p.row) + static_cast<uint64_t>(*p.x) * 4,
+                            4);
+                statement_end(33);
+                const uint64_t two = uint64_t{*p.colour} * 0x100000001ull;
+                std::memcpy(reinterpret_cast<uint8_t*>(*p.target) + static_cast<uint64_t>(*p.x) * 8,
+                            &two, 8);
+                statement_end(34);
             }
-            std::memmove(target + 640, target, 2560);
+            statement_end(35);
+            std::memmove(reinterpret_cast<uint8_t*>(*p.target + 2560),
+                         reinterpret_cast<uint8_t*>(*p.target), 2560);
+            statement_end(36);
         }
+        statement_end(37);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
