@@ -12,14 +12,17 @@
 #include "examples/plasma/plasma.h"
 #include "runtime/core/checkpoint.h"
 #include "runtime/core/errors.h"
+#include "runtime/core/lifecycle.h"
 #include "runtime/memblocks/memblocks.h"
 
 namespace {
 
 constexpr int32_t MEGABYTE = 1 << 20;
 
+// The tables, the start-up screen and manual display, as the plasma's loop runs with it.
 void blocks_ready() {
     screen_ready();
+    auto_display.store(0);
     lock_records_init();
     variable_memory_init();
     memblocks_init();

@@ -88,6 +88,10 @@ PlasmaVariables& plasma_start(uint32_t mark) {
         end(mark, 13);
     }
     end(mark, 14);
+    // From here on frames are shown only when the loop asks, so the screen is never
+    // composed while a frame is half drawn.
+    display_now();
+    end(mark, 15);
     *p.t = 0;
     end(mark, 19);
     return p;
