@@ -126,45 +126,47 @@ void plasma_frame_through_raw_pointers(benchmark::State& state) {
             statement_end(22);
             *p.row = p.pixels->offset + static_cast<uint64_t>(*p.y) * 1280;
             statement_end(23);
+            *p.row_wave = static_cast<int32_t>(wave(*p.y + *p.y - *p.t));
+            statement_end(24);
             for (*p.x = 0; *p.x <= 319; *p.x += 1) {
-                statement_end(24);
+                statement_end(25);
                 const int32_t x = *p.x;
                 const int32_t y = *p.y;
                 const int32_t t = *p.t;
-                *p.v = static_cast<int32_t>(wave(x + t) + wave(y + y - t) +
-                                            wave((x + y + t + t) / 2) + wave((x - y) / 2 + t * 3));
-                statement_end(25);
+                *p.v = *p.row_wave + static_cast<int32_t>(wave(x + t) + wave((x + y + t + t) / 2) +
+                                                          wave((x - y) / 2 + t * 3));
+                statement_end(26);
                 const uint32_t colour = colours[(*p.v / 4 + t) & 255];
                 std::memcpy(reinterpret_cast<uint8_t*>(*p.row) + static_cast<uint64_t>(x) * 4,
                             &colour, 4);
-                statement_end(26);
+                statement_end(27);
             }
-            statement_end(27);
+            statement_end(28);
         }
-        statement_end(28);
+        statement_end(29);
         for (*p.y = 0; *p.y <= 199; *p.y += 1) {
-            statement_end(29);
-            *p.row = p.pixels->offset + static_cast<uint64_t>(*p.y) * 1280;
             statement_end(30);
-            *p.target = p.shown->offset + static_cast<uint64_t>(*p.y) * 5120;
+            *p.row = p.pixels->offset + static_cast<uint64_t>(*p.y) * 1280;
             statement_end(31);
+            *p.target = p.shown->offset + static_cast<uint64_t>(*p.y) * 5120;
+            statement_end(32);
             for (*p.x = 0; *p.x <= 319; *p.x += 1) {
-                statement_end(32);
+                statement_end(33);
                 std::memcpy(p.colour,
                             reinterpret_cast<uint8_t*>(*p.row) + static_cast<uint64_t>(*p.x) * 4,
                             4);
-                statement_end(33);
+                statement_end(34);
                 const uint64_t two = uint64_t{*p.colour} * 0x100000001ull;
                 std::memcpy(reinterpret_cast<uint8_t*>(*p.target) + static_cast<uint64_t>(*p.x) * 8,
                             &two, 8);
-                statement_end(34);
+                statement_end(35);
             }
-            statement_end(35);
+            statement_end(36);
             std::memmove(reinterpret_cast<uint8_t*>(*p.target + 2560),
                          reinterpret_cast<uint8_t*>(*p.target), 2560);
-            statement_end(36);
+            statement_end(37);
         }
-        statement_end(37);
+        statement_end(38);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());

@@ -19,7 +19,8 @@ struct PlasmaVariables {
     int32_t* x;
     int32_t* y;
     int32_t* v;
-    uint64_t* row;  // where the current row starts
+    int32_t* row_wave;  // the part of the plasma that is the same along a row
+    uint64_t* row;      // where the current row starts
     uint64_t* target;
     uint32_t* colour;
 };
@@ -31,6 +32,6 @@ void plasma_main(int32_t argument);
 // program's variables.
 PlasmaVariables& plasma_start(uint32_t mark);
 
-// Lines 22 to 37: one frame of the plasma for frame number *t, drawn on the picture and
+// Lines 22 to 38: one frame of the plasma for frame number *t, drawn on the picture and
 // doubled onto the screen.
 void plasma_draw_frame(PlasmaVariables& p, uint32_t mark);

@@ -1,5 +1,5 @@
 // The plasma's main routine: the screen, the picture and the tables (lines 1 to 19), the
-// frame loop (20 to 40), one frame of the plasma (22 to 37), the way out (41 to 46).
+// frame loop (20 to 41), one frame of the plasma (22 to 38), the way out (42 to 47).
 //
 // Every pixel goes through a memory block: the wave heights and the colours are read from
 // blocks of new memory, the plasma is written through a block over the picture's pixels,
@@ -47,6 +47,7 @@ PlasmaVariables& make_variables() {
     made.x = variable_new<int32_t>();
     made.y = variable_new<int32_t>();
     made.v = variable_new<int32_t>();
+    made.row_wave = variable_new<int32_t>();
     made.row = variable_new<uint64_t>();
     made.target = variable_new<uint64_t>();
     made.colour = variable_new<uint32_t>();
@@ -104,43 +105,45 @@ void plasma_draw_frame(PlasmaVariables& p, uint32_t /*mark*/) {
         statement_end(22);
         *p.row = p.pixels->offset + static_cast<uint64_t>(*p.y) * 1280;
         statement_end(23);
+        *p.row_wave = static_cast<int32_t>(wave(p, *p.y + *p.y - *p.t));
+        statement_end(24);
         for (*p.x = 0; *p.x <= 319; *p.x += 1) {
-            statement_end(24);
+            statement_end(25);
             const int32_t x = *p.x;
             const int32_t y = *p.y;
             const int32_t t = *p.t;
             *p.v =
-                static_cast<int32_t>(wave(p, x + t) + wave(p, y + y - t) +
-                                     wave(p, (x + y + t + t) / 2) + wave(p, (x - y) / 2 + t * 3));
-            statement_end(25);
+                *p.row_wave + static_cast<int32_t>(wave(p, x + t) + wave(p, (x + y + t + t) / 2) +
+                                                   wave(p, (x - y) / 2 + t * 3));
+            statement_end(26);
             const uint64_t index = static_cast<uint64_t>((*p.v / 4 + t) & 255);
             mem_put<uint32_t>(*p.pixels, *p.row + static_cast<uint64_t>(x) * 4,
                               mem_get<uint32_t>(*p.colours, p.colours->offset + index * 4));
-            statement_end(26);
+            statement_end(27);
         }
-        statement_end(27);
+        statement_end(28);
     }
-    statement_end(28);
+    statement_end(29);
     for (*p.y = 0; *p.y <= 199; *p.y += 1) {
-        statement_end(29);
-        *p.row = p.pixels->offset + static_cast<uint64_t>(*p.y) * 1280;
         statement_end(30);
-        *p.target = p.shown->offset + static_cast<uint64_t>(*p.y) * 5120;
+        *p.row = p.pixels->offset + static_cast<uint64_t>(*p.y) * 1280;
         statement_end(31);
+        *p.target = p.shown->offset + static_cast<uint64_t>(*p.y) * 5120;
+        statement_end(32);
         for (*p.x = 0; *p.x <= 319; *p.x += 1) {
-            statement_end(32);
-            *p.colour = mem_get<uint32_t>(*p.pixels, *p.row + static_cast<uint64_t>(*p.x) * 4);
             statement_end(33);
+            *p.colour = mem_get<uint32_t>(*p.pixels, *p.row + static_cast<uint64_t>(*p.x) * 4);
+            statement_end(34);
             // One 64-bit store writes the pixel twice, side by side.
             mem_put<uint64_t>(*p.shown, *p.target + static_cast<uint64_t>(*p.x) * 8,
                               uint64_t{*p.colour} * 0x100000001ull);
-            statement_end(34);
+            statement_end(35);
         }
-        statement_end(35);
-        mem_copy(*p.shown, *p.target, 2560, *p.shown, *p.target + 2560);
         statement_end(36);
+        mem_copy(*p.shown, *p.target, 2560, *p.shown, *p.target + 2560);
+        statement_end(37);
     }
-    statement_end(37);
+    statement_end(38);
 }
 
 void plasma_main(int32_t /*argument*/) {
@@ -152,21 +155,21 @@ void plasma_main(int32_t /*argument*/) {
         end(mark, 21);
         plasma_draw_frame(p, mark);
         display_now();
-        end(mark, 38);
-        limit_rate(30);
         end(mark, 39);
+        limit_rate(30);
+        end(mark, 40);
     } while (!condition(
         free_temporaries(mark, string_not_equal(read_key(), string_from_literal("", 0))) != 0));
-    end(mark, 40);
-    mem_free(*p.waves);
     end(mark, 41);
-    mem_free(*p.colours);
+    mem_free(*p.waves);
     end(mark, 42);
-    mem_free(*p.pixels);
+    mem_free(*p.colours);
     end(mark, 43);
-    mem_free(*p.shown);
+    mem_free(*p.pixels);
     end(mark, 44);
-    free_image(*p.effect, GIVEN);
+    mem_free(*p.shown);
     end(mark, 45);
+    free_image(*p.effect, GIVEN);
+    end(mark, 46);
     end_program();
 }
