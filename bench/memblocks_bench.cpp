@@ -126,17 +126,18 @@ void plasma_frame_through_raw_pointers(benchmark::State& state) {
             statement_end(22);
             *p.row = p.pixels->offset + static_cast<uint64_t>(*p.y) * 1280;
             statement_end(23);
-            *p.row_wave = static_cast<int32_t>(wave(*p.y + *p.y - *p.t));
+            *p.row_wave = static_cast<int32_t>(wave(*p.y * 3 - *p.t));
             statement_end(24);
             for (*p.x = 0; *p.x <= 319; *p.x += 1) {
                 statement_end(25);
                 const int32_t x = *p.x;
                 const int32_t y = *p.y;
                 const int32_t t = *p.t;
-                *p.v = *p.row_wave + static_cast<int32_t>(wave(x + t) + wave((x + y + t + t) / 2) +
-                                                          wave((x - y) / 2 + t * 3));
+                *p.v =
+                    *p.row_wave + static_cast<int32_t>(wave(x * 3 + t * 2) + wave(x + y + t * 3) +
+                                                       wave((x - y) * 2 + t));
                 statement_end(26);
-                const uint32_t colour = colours[(*p.v / 4 + t) & 255];
+                const uint32_t colour = colours[(*p.v / 4 + t * 2) & 255];
                 std::memcpy(reinterpret_cast<uint8_t*>(*p.row) + static_cast<uint64_t>(x) * 4,
                             &colour, 4);
                 statement_end(27);

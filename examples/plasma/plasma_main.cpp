@@ -105,7 +105,7 @@ void plasma_draw_frame(PlasmaVariables& p, uint32_t /*mark*/) {
         statement_end(22);
         *p.row = p.pixels->offset + static_cast<uint64_t>(*p.y) * 1280;
         statement_end(23);
-        *p.row_wave = static_cast<int32_t>(wave(p, *p.y + *p.y - *p.t));
+        *p.row_wave = static_cast<int32_t>(wave(p, *p.y * 3 - *p.t));
         statement_end(24);
         for (*p.x = 0; *p.x <= 319; *p.x += 1) {
             statement_end(25);
@@ -113,10 +113,10 @@ void plasma_draw_frame(PlasmaVariables& p, uint32_t /*mark*/) {
             const int32_t y = *p.y;
             const int32_t t = *p.t;
             *p.v =
-                *p.row_wave + static_cast<int32_t>(wave(p, x + t) + wave(p, (x + y + t + t) / 2) +
-                                                   wave(p, (x - y) / 2 + t * 3));
+                *p.row_wave + static_cast<int32_t>(wave(p, x * 3 + t * 2) + wave(p, x + y + t * 3) +
+                                                   wave(p, (x - y) * 2 + t));
             statement_end(26);
-            const uint64_t index = static_cast<uint64_t>((*p.v / 4 + t) & 255);
+            const uint64_t index = static_cast<uint64_t>((*p.v / 4 + t * 2) & 255);
             mem_put<uint32_t>(*p.pixels, *p.row + static_cast<uint64_t>(x) * 4,
                               mem_get<uint32_t>(*p.colours, p.colours->offset + index * 4));
             statement_end(27);
