@@ -24,6 +24,12 @@ protected:
         ScreenTest::SetUp();
         memblocks_init();
     }
+    // Memory that blocks still own goes with the records, as at process exit.
+    void TearDown() override {
+        lock_records_init();
+        memblocks_init();
+        ScreenTest::TearDown();
+    }
     static uint8_t* at(uint64_t address) {
         return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
     }
