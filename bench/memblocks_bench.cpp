@@ -117,9 +117,16 @@ void plasma_frame_through_raw_pointers(benchmark::State& state) {
     blocks_ready();
     const uint32_t mark = temporary_mark();
     PlasmaVariables& p = plasma_start(mark);
-    const auto* waves = reinterpret_cast<const uint8_t*>(p.waves->offset);
-    const auto* colours = reinterpret_cast<const uint32_t*>(p.colours->offset);
-    const auto wave = [waves](int32_t index) { return uint32_t{waves[index & 255]}; };
+    // The tables' addresses are read from the blocks' offset words as the program reads
+    // them, so that only the blocks' checks are left out.
+    const auto wave = [&p](int32_t index) {
+        return uint32_t{reinterpret_cast<const uint8_t*>(p.waves->offset)[index & 255]};
+    };
+    const auto colour_at = [&p](int32_t index) {
+        uint32_t colour;
+        std::memcpy(&colour, reinterpret_cast<const uint8_t*>(p.colours->offset) + index * 4, 4);
+        return colour;
+    };
     for (auto _ : state) {
         *p.t += 1;
         for (*p.y = 0; *p.y <= 199; *p.y += 1) {
@@ -137,7 +144,7 @@ void plasma_frame_through_raw_pointers(benchmark::State& state) {
                     *p.row_wave + static_cast<int32_t>(wave(x * 3 + t * 2) + wave(x + y + t * 3) +
                                                        wave((x - y) * 2 + t));
                 statement_end(26);
-                const uint32_t colour = colours[(*p.v / 4 + t * 2) & 255];
+                const uint32_t colour = colour_at((*p.v / 4 + t * 2) & 255);
                 std::memcpy(reinterpret_cast<uint8_t*>(*p.row) + static_cast<uint64_t>(x) * 4,
                             &colour, 4);
                 statement_end(27);
@@ -151,23 +158,28 @@ void plasma_frame_through_raw_pointers(benchmark::State& state) {
             statement_end(31);
             *p.target = p.shown->offset + static_cast<uint64_t>(*p.y) * 5120;
             statement_end(32);
-            for (*p.x = 0; *p.x <= 319; *p.x += 1) {
+            for (*p.x = 0; *p.x <= 319; *p.x += 2) {
                 statement_end(33);
-                std::memcpy(p.colour,
+                std::memcpy(p.pair,
                             reinterpret_cast<uint8_t*>(*p.row) + static_cast<uint64_t>(*p.x) * 4,
-                            4);
+                            8);
                 statement_end(34);
-                const uint64_t two = uint64_t{*p.colour} * 0x100000001ull;
+                const uint64_t left = (*p.pair & 0xFFFFFFFFull) * 0x100000001ull;
                 std::memcpy(reinterpret_cast<uint8_t*>(*p.target) + static_cast<uint64_t>(*p.x) * 8,
-                            &two, 8);
+                            &left, 8);
                 statement_end(35);
+                const uint64_t right = (*p.pair >> 32) * 0x100000001ull;
+                std::memcpy(
+                    reinterpret_cast<uint8_t*>(*p.target) + static_cast<uint64_t>(*p.x) * 8 + 8,
+                    &right, 8);
+                statement_end(36);
             }
-            statement_end(36);
+            statement_end(37);
             std::memmove(reinterpret_cast<uint8_t*>(*p.target + 2560),
                          reinterpret_cast<uint8_t*>(*p.target), 2560);
-            statement_end(37);
+            statement_end(38);
         }
-        statement_end(38);
+        statement_end(39);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());

@@ -22,7 +22,7 @@ struct PlasmaVariables {
     int32_t* row_wave;  // the part of the plasma that is the same along a row
     uint64_t* row;      // where the current row starts
     uint64_t* target;
-    uint32_t* colour;
+    uint64_t* pair;  // two picture pixels
 };
 
 // The main routine.
@@ -32,6 +32,6 @@ void plasma_main(int32_t argument);
 // program's variables.
 PlasmaVariables& plasma_start(uint32_t mark);
 
-// Lines 22 to 38: one frame of the plasma for frame number *t, drawn on the picture and
+// Lines 22 to 39: one frame of the plasma for frame number *t, drawn on the picture and
 // doubled onto the screen.
 void plasma_draw_frame(PlasmaVariables& p, uint32_t mark);

@@ -1,5 +1,5 @@
 // The plasma's main routine: the screen, the picture and the tables (lines 1 to 19), the
-// frame loop (20 to 41), one frame of the plasma (22 to 38), the way out (42 to 47).
+// frame loop (20 to 42), one frame of the plasma (22 to 39), the way out (43 to 48).
 //
 // Every pixel goes through a memory block: the wave heights and the colours are read from
 // blocks of new memory, the plasma is written through a block over the picture's pixels,
@@ -50,7 +50,7 @@ PlasmaVariables& make_variables() {
     made.row_wave = variable_new<int32_t>();
     made.row = variable_new<uint64_t>();
     made.target = variable_new<uint64_t>();
-    made.colour = variable_new<uint32_t>();
+    made.pair = variable_new<uint64_t>();
     return made;
 }
 
@@ -130,20 +130,24 @@ void plasma_draw_frame(PlasmaVariables& p, uint32_t /*mark*/) {
         statement_end(31);
         *p.target = p.shown->offset + static_cast<uint64_t>(*p.y) * 5120;
         statement_end(32);
-        for (*p.x = 0; *p.x <= 319; *p.x += 1) {
+        for (*p.x = 0; *p.x <= 319; *p.x += 2) {
             statement_end(33);
-            *p.colour = mem_get<uint32_t>(*p.pixels, *p.row + static_cast<uint64_t>(*p.x) * 4);
+            // Two pixels at a time: one 64-bit read, and each pixel written twice side by
+            // side with one 64-bit store.
+            *p.pair = mem_get<uint64_t>(*p.pixels, *p.row + static_cast<uint64_t>(*p.x) * 4);
             statement_end(34);
-            // One 64-bit store writes the pixel twice, side by side.
             mem_put<uint64_t>(*p.shown, *p.target + static_cast<uint64_t>(*p.x) * 8,
-                              uint64_t{*p.colour} * 0x100000001ull);
+                              (*p.pair & 0xFFFFFFFFull) * 0x100000001ull);
             statement_end(35);
+            mem_put<uint64_t>(*p.shown, *p.target + static_cast<uint64_t>(*p.x) * 8 + 8,
+                              (*p.pair >> 32) * 0x100000001ull);
+            statement_end(36);
         }
-        statement_end(36);
-        mem_copy(*p.shown, *p.target, 2560, *p.shown, *p.target + 2560);
         statement_end(37);
+        mem_copy(*p.shown, *p.target, 2560, *p.shown, *p.target + 2560);
+        statement_end(38);
     }
-    statement_end(38);
+    statement_end(39);
 }
 
 void plasma_main(int32_t /*argument*/) {
@@ -155,21 +159,21 @@ void plasma_main(int32_t /*argument*/) {
         end(mark, 21);
         plasma_draw_frame(p, mark);
         display_now();
-        end(mark, 39);
-        limit_rate(30);
         end(mark, 40);
+        limit_rate(30);
+        end(mark, 41);
     } while (!condition(
         free_temporaries(mark, string_not_equal(read_key(), string_from_literal("", 0))) != 0));
-    end(mark, 41);
-    mem_free(*p.waves);
     end(mark, 42);
-    mem_free(*p.colours);
+    mem_free(*p.waves);
     end(mark, 43);
-    mem_free(*p.pixels);
+    mem_free(*p.colours);
     end(mark, 44);
-    mem_free(*p.shown);
+    mem_free(*p.pixels);
     end(mark, 45);
-    free_image(*p.effect, GIVEN);
+    mem_free(*p.shown);
     end(mark, 46);
+    free_image(*p.effect, GIVEN);
+    end(mark, 47);
     end_program();
 }
