@@ -187,6 +187,22 @@ def report(build, table):
               "%.0f MB (own pages %.0f MB, mapped files %.0f MB)" % (resident, own, files),
               "under 64 MB", resident < 64)
 
+    r = google_benchmark(build, "memblocks_bench")
+    access = r["mem_access_valid_block"]["ns"] / 256
+    table.add("memblocks_bench: mem_access of a valid block", "%.2f ns" % access, "under 2 ns",
+              access < 2)
+    copy, memmove = r["mem_copy_1mb"]["ns"], r["bare_memmove_1mb"]["ns"]
+    table.add("memblocks_bench: mem_copy of 1 MB", "%.0f us, %.2f x memmove" % (copy / 1e3, copy / memmove),
+              "within 1.1 x", copy <= 1.1 * memmove)
+    fill, loop = r["mem_fill_1mb_4_byte_pattern"]["ns"], r["bare_pattern_loop_1mb"]["ns"]
+    table.add("memblocks_bench: mem_fill of 1 MB, 4-byte pattern",
+              "%.0f us, %.2f x bare loop" % (fill / 1e3, fill / loop), "within 1.5 x",
+              fill <= 1.5 * loop)
+    blocks, raw = r["plasma_frame_through_blocks"]["ns"], r["plasma_frame_through_raw_pointers"]["ns"]
+    table.add("memblocks_bench: a plasma frame through blocks",
+              "%.2f ms, %.2f x raw pointers" % (blocks / 1e6, blocks / raw), "within 2 x",
+              blocks <= 2 * raw)
+
 
 def main():
     if len(sys.argv) != 2:

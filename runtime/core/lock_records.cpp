@@ -26,6 +26,10 @@ void start_lock_block() {
 
 }  // namespace
 
+void lock_records_seam_set_last_identity(uint64_t identity) {
+    locks.last_identity = identity;
+}
+
 void lock_records_init() {
     for (void* memory : locks.owned_memory)
         std::free(memory);
@@ -43,7 +47,8 @@ LockRecord* lock_take() {
         if (locks.blocks.empty() || locks.next_in_block == LOCK_BLOCK_RECORDS) start_lock_block();
         record = &locks.blocks.back()[locks.next_in_block++];
     }
-    record->identity = ++locks.last_identity;
+    if (++locks.last_identity == LOCK_IDENTITY_NEVER) ++locks.last_identity;
+    record->identity = locks.last_identity;
     record->kind = 0;
     record->owned_memory = 0;
     return record;
