@@ -136,3 +136,12 @@ void lock_attach_memory(LockRecord* r, void* memory);
 
 // The memory a kind-1 record owns, or null.
 void* lock_owned_memory(const LockRecord* r);
+
+// Records r as the lock of an array just made in the running routine activation.
+void lock_track_array(LockRecord* r);
+
+// How many array locks are held; a routine keeps it at entry.
+int32_t lock_array_mark();
+
+// Releases the locks of the arrays made since mark, newest first (at routine exit).
+void lock_release_arrays_since(int32_t mark);

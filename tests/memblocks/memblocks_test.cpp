@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/core/checkpoint.h"
+#include "runtime/core/program.h"
 #include "runtime/process/routines.h"
 #include "tests/memblocks/block_model.h"
 #include "tests/screen/screen_fixture.h"
@@ -415,6 +416,28 @@ TEST_F(MemBlocks, AVariableBlockDiesWhenItsRoutineReturns) {
     MemBlock no_lock = mem_of_variable(mem_address(variable), 4, nullptr, 4, 4);
     mem_free(no_lock);
     EXPECT_EQ(take_error(), 309);
+}
+
+TEST_F(MemBlocks, AnArrayBlockDiesWhenTheRoutineThatMadeTheArrayReturns) {
+    ArrayDescriptor* kept = array_new(0, 4, 4);
+    const MemBlock kept_block = mem_of_variable(mem_address(kept->elements), 16, kept->lock, 4, 4);
+    const RoutineFrame frame = routine_enter();
+    ArrayDescriptor* local = array_new(0, 4, 4);
+    const MemBlock local_block =
+        mem_of_variable(mem_address(local->elements), 16, local->lock, 4, 4);
+    EXPECT_EQ(mem_exists(local_block), -1);
+    routine_exit(frame);
+    EXPECT_EQ(mem_exists(local_block), 0) << "the array's storage went back with the routine";
+    EXPECT_EQ(mem_exists(kept_block), -1) << "an array made before the routine keeps its lock";
+
+    // The next activation is handed the same storage; the stale block must not reach it.
+    const RoutineFrame next = routine_enter();
+    ArrayDescriptor* reused = array_new(0, 4, 4);
+    ASSERT_EQ(reused->elements, local->elements);
+    mem_put<int32_t>(local_block, local_block.offset, 99);
+    EXPECT_EQ(take_error(), 308);
+    EXPECT_EQ(reinterpret_cast<int32_t*>(reused->elements)[0], 0);
+    routine_exit(next);
 }
 
 TEST_F(MemBlocks, NoLockIsEverGivenTheIdentityOfAReleasedBlock) {
