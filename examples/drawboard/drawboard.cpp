@@ -70,12 +70,23 @@ struct Variables {
 };
 
 Variables make_variables() {
-    return {variable_new<float>(),  variable_new<float>(),  variable_new<float>(),
-            variable_new<float>(),  variable_new<float>(),  variable_new<float>(),
-            variable_new<float>(),  variable_new<float>(),  variable_new<float>(),
-            variable_new<float>(),  variable_new<float>(),  variable_new<float>(),
-            variable_new<float>(),  variable_new<float>(),  variable_new<float>(),
-            variable_new<float>(),  variable_new<InterruptRegisters>(),
+    return {variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<float>(),
+            variable_new<InterruptRegisters>(),
             string_new(0, NOT_TEMPORARY)};
 }
 
@@ -226,12 +237,14 @@ polled:
     end(370);
     port_out(PORT_DAC_WRITE_INDEX, static_cast<uint16_t>(to_integer(*v.colour)));
     end(380);
-    port_out(PORT_DAC_DATA, static_cast<uint16_t>(to_integer(*v.red) * to_integer(*v.level) / PULSE_FULL));
+    port_out(PORT_DAC_DATA,
+             static_cast<uint16_t>(to_integer(*v.red) * to_integer(*v.level) / PULSE_FULL));
     end(390);
     port_out(PORT_DAC_DATA,
              static_cast<uint16_t>(to_integer(*v.green) * to_integer(*v.level) / PULSE_FULL));
     end(400);
-    port_out(PORT_DAC_DATA, static_cast<uint16_t>(to_integer(*v.blue) * to_integer(*v.level) / PULSE_FULL));
+    port_out(PORT_DAC_DATA,
+             static_cast<uint16_t>(to_integer(*v.blue) * to_integer(*v.level) / PULSE_FULL));
     end(410);
     string_assign(v.key, read_key());
     end(420);

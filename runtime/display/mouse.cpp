@@ -61,12 +61,18 @@ int16_t clamp16(int32_t v) {
 // the wheel's 4 and 5 stay; anything else counts as the left button.
 int32_t intake_button(int32_t window_button) {
     switch (window_button) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 4: return 4;
-    case 5: return 5;
-    default: return 1;
+        case 0:
+            return 1;
+        case 1:
+            return 2;
+        case 2:
+            return 3;
+        case 4:
+            return 4;
+        case 5:
+            return 5;
+        default:
+            return 1;
     }
 }
 
@@ -82,8 +88,7 @@ void button_event(int32_t window_button, int32_t x, int32_t y, ButtonChange chan
     state.move_x = 0;
     state.move_y = 0;
     append_state(state);
-    if (mouse_device_enabled())
-        mouse_device_record_button(button, change == ButtonChange::PRESS);
+    if (mouse_device_enabled()) mouse_device_record_button(button, change == ButtonChange::PRESS);
 }
 
 }  // namespace

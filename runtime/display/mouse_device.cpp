@@ -54,9 +54,9 @@ void append_event(MouseDeviceEvent event) {
 // width of a left or top bar), and the extent is that of the drawn frame, so full screen
 // with bars or stretching maps the same way as the window does.
 float axis_value(int32_t window, int32_t offset, int32_t max) {
-    const int32_t extent = max + 1;
+    const int64_t extent = static_cast<int64_t>(max) + 1;
     if (extent < 2) return 0.0f;
-    int32_t q = window + offset;
+    int64_t q = static_cast<int64_t>(window) + offset;
     if (q < 0) q = 0;
     if (q > extent - 1) q = extent - 1;
     return static_cast<float>(q) / static_cast<float>(extent - 1) * 2.0f - 1.0f;
@@ -90,8 +90,10 @@ void mouse_device_record_button(int32_t button, bool pressed) {
 
 void mouse_device_record_move(int32_t x, int32_t y) {
     MouseDeviceEvent event = last_event();
-    event.axes[0] = axis_value(x, presentation.mouse_offset_x.load(), presentation.mouse_max_x.load());
-    event.axes[1] = axis_value(y, presentation.mouse_offset_y.load(), presentation.mouse_max_y.load());
+    event.axes[0] =
+        axis_value(x, presentation.mouse_offset_x.load(), presentation.mouse_max_x.load());
+    event.axes[1] =
+        axis_value(y, presentation.mouse_offset_y.load(), presentation.mouse_max_y.load());
     append_event(event);
     event.axes[0] = 0.0f;
     event.axes[1] = 0.0f;

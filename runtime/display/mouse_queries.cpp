@@ -18,9 +18,9 @@ struct AxisMapping {
     float scale;
     int32_t max;
     bool text;
-    int32_t cells;       // columns or rows of a text page
-    int32_t cell_size;   // the cell width or height of a text page
-    int32_t page_size;   // the page's extent in pixels
+    int32_t cells;      // columns or rows of a text page
+    int32_t cell_size;  // the cell width or height of a text page
+    int32_t page_size;  // the page's extent in pixels
 };
 
 enum class Axis { X, Y };
@@ -37,7 +37,8 @@ AxisMapping axis_mapping(Axis axis) {
     const int32_t extent = horizontal ? page->width : page->height;
     if (m.text) {
         const bool known_font = page->font >= 0 && page->font < FONT_METRIC_ENTRIES;
-        m.cell_size = known_font ? (horizontal ? font_width[page->font] : font_height[page->font]) : 0;
+        m.cell_size =
+            known_font ? (horizontal ? font_width[page->font] : font_height[page->font]) : 0;
         if (m.cell_size < 1) m.cell_size = 8;
         m.cells = extent;
         m.page_size = extent * m.cell_size;
@@ -53,10 +54,12 @@ AxisMapping axis_mapping(Axis axis) {
 // 1-based number except on even cells, where it is nudged by 0.001 towards it.
 float page_coordinate(int32_t window, const AxisMapping& m) {
     // Clamped before the conversion, so that no scale can make it overflow.
-    const float scaled = static_cast<float>(window + m.offset) * m.scale;
+    const float scaled = (static_cast<float>(window) + static_cast<float>(m.offset)) * m.scale;
     int32_t p = 0;
-    if (scaled >= static_cast<float>(m.max)) p = m.max;
-    else if (scaled > 0.0f) p = static_cast<int32_t>(scaled);
+    if (scaled >= static_cast<float>(m.max))
+        p = m.max;
+    else if (scaled > 0.0f)
+        p = static_cast<int32_t>(scaled);
     if (p < 0) p = 0;
     if (m.page_size > 0 && p >= m.page_size) p = m.page_size - 1;
     if (!m.text) return static_cast<float>(p);

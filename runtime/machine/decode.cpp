@@ -20,21 +20,37 @@ uint32_t address16(Instruction& in, uint8_t mod, uint8_t rm) {
     uint32_t offset = 0;
     bool stack_form = false;
     switch (rm) {
-    case 0: offset = bx + si; break;
-    case 1: offset = bx + di; break;
-    case 2: offset = bp + si; stack_form = true; break;
-    case 3: offset = bp + di; stack_form = true; break;
-    case 4: offset = si; break;
-    case 5: offset = di; break;
-    case 6:
-        if (mod == 0) {
-            offset = fetch16(in);
-        } else {
-            offset = bp;
+        case 0:
+            offset = bx + si;
+            break;
+        case 1:
+            offset = bx + di;
+            break;
+        case 2:
+            offset = bp + si;
             stack_form = true;
-        }
-        break;
-    default: offset = bx; break;
+            break;
+        case 3:
+            offset = bp + di;
+            stack_form = true;
+            break;
+        case 4:
+            offset = si;
+            break;
+        case 5:
+            offset = di;
+            break;
+        case 6:
+            if (mod == 0) {
+                offset = fetch16(in);
+            } else {
+                offset = bp;
+                stack_form = true;
+            }
+            break;
+        default:
+            offset = bx;
+            break;
     }
     if (mod == 1) offset += static_cast<uint32_t>(static_cast<int8_t>(fetch8(in)));
     if (mod == 2) offset += fetch16(in);

@@ -105,8 +105,9 @@ void call_machine_code(int32_t count, uint16_t offset) {
     r.ip = offset;
     set_segment(r, SS, CALL_STACK_SEGMENT);
     set_segment(r, DS, DEFAULT_MEMORY_SEGMENT);
-    const int32_t words = count < 0 ? 0 : count > CALL_ARGUMENT_WORDS_MAX ? CALL_ARGUMENT_WORDS_MAX
-                                                                          : count;
+    const int32_t words = count < 0                         ? 0
+                          : count > CALL_ARGUMENT_WORDS_MAX ? CALL_ARGUMENT_WORDS_MAX
+                                                            : count;
     // The first argument lies deepest, the far return address on top.
     Instruction stack{r, 0, DS, false, false, false, false};
     for (int32_t i = 0; i < words; ++i)

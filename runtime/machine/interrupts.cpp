@@ -47,16 +47,19 @@ void mouse_position_and_buttons(RegisterFile& r) {
 
 void mouse_interrupt(RegisterFile& r) {
     switch (register16(r, EAX)) {
-    case MOUSE_RESET:
-        set_register16(r, EAX, 0xFFFF);  // a driver is present
-        set_register16(r, EBX, 2);       // with two buttons
-        break;
-    case MOUSE_SHOW_POINTER:
-    case MOUSE_HIDE_POINTER:
-        // The pointer is the window system's own.
-        break;
-    case MOUSE_POSITION_AND_BUTTONS: mouse_position_and_buttons(r); break;
-    default: break;
+        case MOUSE_RESET:
+            set_register16(r, EAX, 0xFFFF);  // a driver is present
+            set_register16(r, EBX, 2);       // with two buttons
+            break;
+        case MOUSE_SHOW_POINTER:
+        case MOUSE_HIDE_POINTER:
+            // The pointer is the window system's own.
+            break;
+        case MOUSE_POSITION_AND_BUTTONS:
+            mouse_position_and_buttons(r);
+            break;
+        default:
+            break;
     }
 }
 

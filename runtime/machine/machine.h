@@ -61,8 +61,8 @@ inline constexpr ByteRegister BYTE_REGISTERS[8] = {
 
 // The segment register a ModR/M reg field names; 6 and 7 name none.
 inline constexpr int32_t NO_SEGMENT_REGISTER = -1;
-inline constexpr int32_t SEGMENT_REGISTERS[8] = {ES, CS, SS, DS, FS, GS, NO_SEGMENT_REGISTER,
-                                                 NO_SEGMENT_REGISTER};
+inline constexpr int32_t SEGMENT_REGISTERS[8] = {
+    ES, CS, SS, DS, FS, GS, NO_SEGMENT_REGISTER, NO_SEGMENT_REGISTER};
 
 inline uint8_t register8(const RegisterFile& r, int32_t n) {
     const ByteRegister b = BYTE_REGISTERS[n & 7];
@@ -70,8 +70,8 @@ inline uint8_t register8(const RegisterFile& r, int32_t n) {
 }
 inline void set_register8(RegisterFile& r, int32_t n, uint8_t value) {
     const ByteRegister b = BYTE_REGISTERS[n & 7];
-    r.general[b.general] = (r.general[b.general] & ~(0xFFu << b.shift)) |
-                           (static_cast<uint32_t>(value) << b.shift);
+    r.general[b.general] =
+        (r.general[b.general] & ~(0xFFu << b.shift)) | (static_cast<uint32_t>(value) << b.shift);
 }
 inline uint16_t register16(const RegisterFile& r, int32_t n) {
     return static_cast<uint16_t>(r.general[n & 7]);

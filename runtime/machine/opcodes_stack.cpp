@@ -48,11 +48,21 @@ void op_pop_segment(Instruction& in, uint8_t opcode) {
 void op_two_byte(Instruction& in, uint8_t opcode) {
     const uint8_t second = fetch8(in);
     switch (second) {
-    case 0xA0: push16(in, in.registers.segment[FS]); break;
-    case 0xA8: push16(in, in.registers.segment[GS]); break;
-    case 0xA1: set_segment(in.registers, FS, pop16(in)); break;
-    case 0xA9: set_segment(in.registers, GS, pop16(in)); break;
-    default: unknown_opcode(in, opcode); break;
+        case 0xA0:
+            push16(in, in.registers.segment[FS]);
+            break;
+        case 0xA8:
+            push16(in, in.registers.segment[GS]);
+            break;
+        case 0xA1:
+            set_segment(in.registers, FS, pop16(in));
+            break;
+        case 0xA9:
+            set_segment(in.registers, GS, pop16(in));
+            break;
+        default:
+            unknown_opcode(in, opcode);
+            break;
     }
 }
 

@@ -43,8 +43,7 @@ uint8_t read_dac_data() {
     uint32_t* palette = write_page_palette();
     if (palette == nullptr) return 0;
     const uint32_t entry = palette[dac_state.read_index];
-    const auto component =
-        static_cast<uint8_t>(entry >> COMPONENT_SHIFT[dac_state.read_component]);
+    const auto component = static_cast<uint8_t>(entry >> COMPONENT_SHIFT[dac_state.read_component]);
     advance(dac_state.read_index, dac_state.read_component);
     return component_to_dac(component);
 }
@@ -53,8 +52,8 @@ void write_dac_data(uint8_t value) {
     if (uint32_t* palette = write_page_palette(); palette != nullptr) {
         const int32_t shift = COMPONENT_SHIFT[dac_state.write_component];
         uint32_t& entry = palette[dac_state.write_index];
-        entry = (entry & ~(0xFFu << shift)) |
-                static_cast<uint32_t>(dac_to_component(value & 0x3F)) << shift;
+        entry = (entry & ~(0xFFu << shift)) | static_cast<uint32_t>(dac_to_component(value & 0x3F))
+                                                  << shift;
     }
     advance(dac_state.write_index, dac_state.write_component);
 }
@@ -89,16 +88,20 @@ void port_out(uint16_t port, uint16_t value) {
     unlisted_port = 0;
     const auto byte = static_cast<uint8_t>(value);
     switch (port) {
-    case PORT_DAC_READ_INDEX:
-        dac_state.read_index = byte;
-        dac_state.read_component = 0;
-        break;
-    case PORT_DAC_WRITE_INDEX:
-        dac_state.write_index = byte;
-        dac_state.write_component = 0;
-        break;
-    case PORT_DAC_DATA: write_dac_data(byte); break;
-    default: unlisted_port = 1; break;
+        case PORT_DAC_READ_INDEX:
+            dac_state.read_index = byte;
+            dac_state.read_component = 0;
+            break;
+        case PORT_DAC_WRITE_INDEX:
+            dac_state.write_index = byte;
+            dac_state.write_component = 0;
+            break;
+        case PORT_DAC_DATA:
+            write_dac_data(byte);
+            break;
+        default:
+            unlisted_port = 1;
+            break;
     }
 }
 
@@ -110,10 +113,15 @@ int32_t port_in(int32_t port) {
     }
     unlisted_port = 0;
     switch (static_cast<uint16_t>(port)) {
-    case PORT_DAC_DATA: return read_dac_data();
-    case PORT_INPUT_STATUS: return read_input_status();
-    case PORT_KEYBOARD_DATA: return read_scan_code();
-    default: unlisted_port = 1; return 0;
+        case PORT_DAC_DATA:
+            return read_dac_data();
+        case PORT_INPUT_STATUS:
+            return read_input_status();
+        case PORT_KEYBOARD_DATA:
+            return read_scan_code();
+        default:
+            unlisted_port = 1;
+            return 0;
     }
 }
 

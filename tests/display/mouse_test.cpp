@@ -146,8 +146,11 @@ TEST_F(Mouse, PixelPagesMapThroughTheScaleAndStayInsideThePage) {
         float page_x;
     };
     const Case cases[] = {
-        {0, 1.0f, 639, 0},      {639, 1.0f, 639, 639}, {700, 1.0f, 639, 639},
-        {-5, 1.0f, 639, 0},     {1919, 640.0f / 1920.0f, 1919, 639},
+        {0, 1.0f, 639, 0},
+        {639, 1.0f, 639, 639},
+        {700, 1.0f, 639, 639},
+        {-5, 1.0f, 639, 0},
+        {1919, 640.0f / 1920.0f, 1919, 639},
         {960, 640.0f / 1920.0f, 1919, 320},  // truncated, never rounded
         {1000, 1.0f, 1200, 639},             // the page ends before the mapping's maximum
     };
@@ -169,8 +172,8 @@ TEST_F(Mouse, TextPagesGiveAColumnThatRoundsToTheCellUnderThePointer) {
         float row;     // mouse_page_y
     };
     const Case cases[] = {
-        {0, 0.501f, 0.501f},  {7, 0.501f, 0.501f},  {8, 1.5f, 0.501f},   {15, 1.5f, 0.501f},
-        {16, 2.501f, 1.5f},   {399, 49.5f, 24.501f}, {639, 79.5f, 24.501f},
+        {0, 0.501f, 0.501f}, {7, 0.501f, 0.501f},   {8, 1.5f, 0.501f},     {15, 1.5f, 0.501f},
+        {16, 2.501f, 1.5f},  {399, 49.5f, 24.501f}, {639, 79.5f, 24.501f},
     };
     for (const Case& c : cases) {
         const float column = mouse_page_x(c.window);
@@ -200,10 +203,9 @@ TEST_F(Mouse, MovingToAPositionOnlyChecksItAgainstThePage) {
         int32_t error;
     };
     const Case cases[] = {
-        {12, 0, 0, 0},         {12, 639, 479, 0},       {12, 639.4f, 479.4f, 0},
-        {12, 639.5f, 0, 5},    {12, -0.5f, 0, 0},       {12, -0.6f, 0, 5},
-        {12, 0, 480, 5},       {12, NAN, 0, 5},         {0, 0.5f, 0.5f, 0},
-        {0, 80.5f, 25.5f, 0},  {0, 80.6f, 1, 5},        {0, 1, 0.4f, 5},
+        {12, 0, 0, 0},      {12, 639, 479, 0},    {12, 639.4f, 479.4f, 0}, {12, 639.5f, 0, 5},
+        {12, -0.5f, 0, 0},  {12, -0.6f, 0, 5},    {12, 0, 480, 5},         {12, NAN, 0, 5},
+        {0, 0.5f, 0.5f, 0}, {0, 80.5f, 25.5f, 0}, {0, 80.6f, 1, 5},        {0, 1, 0.4f, 5},
     };
     for (const Case& c : cases) {
         screen(c.mode);
@@ -225,9 +227,9 @@ TEST_F(Mouse, TheDeviceRecordKeepsButtonsWheelsAndAxesWithSerialNumbers) {
     window_maps_one_to_one(640, 480);
     mouse_device_enable();
     const uint64_t first = device_event_serial_peek();
-    mouse_button_down(2, 0, 0);   // right: the device's third button
-    mouse_move(639, 0);           // axes 1, -1, then 0, 0
-    click(4, 0, 0);               // wheel -1 then 0; the release adds nothing
+    mouse_button_down(2, 0, 0);  // right: the device's third button
+    mouse_move(639, 0);          // axes 1, -1, then 0, 0
+    click(4, 0, 0);              // wheel -1 then 0; the release adds nothing
     mouse_button_up(2, 0, 0);
     ASSERT_EQ(mouse_device_event_count(), 6);
     struct Expected {
@@ -267,10 +269,10 @@ TEST_F(Mouse, TheDeviceRecordDropsItsOldestEventOnceItHoldsAThousandAndTwentyFou
     for (int32_t i = 0; i < MOUSE_DEVICE_EVENTS_MAX + 5; ++i)
         mouse_button_down(0, 0, 0);
     EXPECT_EQ(mouse_device_event_count(), MOUSE_DEVICE_EVENTS_MAX);
-    EXPECT_EQ(mouse_device_event(MOUSE_DEVICE_EVENTS_MAX - 1).serial -
-                  mouse_device_event(0).serial,
+    EXPECT_EQ(mouse_device_event(MOUSE_DEVICE_EVENTS_MAX - 1).serial - mouse_device_event(0).serial,
               static_cast<uint64_t>(MOUSE_DEVICE_EVENTS_MAX - 1));
-    EXPECT_EQ(device_event_serial_peek() - 1, mouse_device_event(MOUSE_DEVICE_EVENTS_MAX - 1).serial);
+    EXPECT_EQ(device_event_serial_peek() - 1,
+              mouse_device_event(MOUSE_DEVICE_EVENTS_MAX - 1).serial);
 }
 
 }  // namespace

@@ -305,8 +305,8 @@ TEST_F(Presentation, TheMouseOverTheBarsOfAspectKeepingFullScreenMapsToTheFrameE
         int32_t window_x;
         float page_x;
     };
-    const Case cases[] = {{0, 0}, {239, 0}, {240, 0}, {241, 0}, {243, 1}, {960, 320},
-                          {1679, 639}, {1680, 639}, {1919, 639}};
+    const Case cases[] = {{0, 0},     {239, 0},    {240, 0},    {241, 0},   {243, 1},
+                          {960, 320}, {1679, 639}, {1680, 639}, {1919, 639}};
     for (const Case& c : cases)
         EXPECT_EQ(mouse_page_x(c.window_x), c.page_x) << "window x " << c.window_x;
     EXPECT_EQ(mouse_page_y(1079), 479.0f);

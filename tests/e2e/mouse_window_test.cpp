@@ -69,8 +69,7 @@ void probe_program(int32_t /*argument*/) {
         statement_end(20);
         InterruptRegisters registers{};
         registers.ax = MOUSE_POSITION_AND_BUTTONS;
-        call_interrupt(MOUSE_INTERRUPT, &registers, sizeof registers, &registers,
-                       sizeof registers);
+        call_interrupt(MOUSE_INTERRUPT, &registers, sizeof registers, &registers, sizeof registers);
         const std::string now = std::to_string(registers.bx) + " " + std::to_string(registers.cx) +
                                 " " + std::to_string(registers.dx);
         if (now != reported) write_file(scratch + "/interrupt", now);
@@ -132,19 +131,19 @@ protected:
             },
             WAIT_MS, &content);
         if (held) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the states after byte " << from
-                                             << " lack the lines; they read:\n"
-                                             << (from < content.size() ? content.substr(from) : "");
+        return ::testing::AssertionFailure()
+               << "the states after byte " << from << " lack the lines; they read:\n"
+               << (from < content.size() ? content.substr(from) : "");
     }
 
     ::testing::AssertionResult interrupt_shows(const std::string& expected) {
         std::string content;
         if (wait_for_file(
-                scratch_.path() + "/interrupt", [&](const std::string& text) { return text == expected; },
-                WAIT_MS, &content))
+                scratch_.path() + "/interrupt",
+                [&](const std::string& text) { return text == expected; }, WAIT_MS, &content))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "interrupt 33h gave \"" << content << "\", not \""
-                                             << expected << "\"";
+        return ::testing::AssertionFailure()
+               << "interrupt 33h gave \"" << content << "\", not \"" << expected << "\"";
     }
 };
 

@@ -42,8 +42,9 @@ void wait_for_pixel(HeadlessSession& session, int32_t x, int32_t y, Holds holds,
 
 std::string status(int32_t x, int32_t y, int32_t colour) {
     char text[128];
-    std::snprintf(text, sizeof text, "MOUSE X%3d  Y%3d   INTERRUPT X%3d  Y%3d   COLOUR %2d   ANY KEY ENDS",
-                  x, y, x, y, colour);
+    std::snprintf(text, sizeof text,
+                  "MOUSE X%3d  Y%3d   INTERRUPT X%3d  Y%3d   COLOUR %2d   ANY KEY ENDS", x, y, x, y,
+                  colour);
     return text;
 }
 
@@ -76,7 +77,8 @@ void draw_clear_and_end(HeadlessSession& session) {
             session, x, 100, [](uint32_t p) { return p != BLACK; },
             "the stroke at x " + std::to_string(x));
     }
-    wait_for_pixel(session, 200, 104, [](uint32_t p) { return p == BLACK; }, "above the pen");
+    wait_for_pixel(
+        session, 200, 104, [](uint32_t p) { return p == BLACK; }, "above the pen");
     // The pen's colour pulses: the stroke shows more than one brightness of yellow.
     std::set<uint32_t> shades;
     session.wait_for_screen([&](const ScreenText&) {
@@ -87,7 +89,8 @@ void draw_clear_and_end(HeadlessSession& session) {
     session.require(shades.size() >= 3, "the drawing colour pulses");
     // The right button clears the board but not the top row.
     click(RIGHT, 50, 300);
-    wait_for_pixel(session, 200, 100, [](uint32_t p) { return p == BLACK; }, "the cleared board");
+    wait_for_pixel(
+        session, 200, 100, [](uint32_t p) { return p == BLACK; }, "the cleared board");
     session.require(session.wait_for_row(1, status(50, 300, 14)), "the top row after clearing");
     // A stroke above the board's top edge leaves the top row alone.
     mouse_button_down(LEFT, 400, 5);
@@ -107,20 +110,25 @@ void wheel_changes_the_colour(HeadlessSession& session) {
     window_maps_mode_12();
     session.require(session.wait_for_row(1, status(0, 0, 14)), "the top row at start");
     click(LEFT, 100, 200);
-    wait_for_pixel(session, 100, 200, [](uint32_t p) { return p != BLACK; }, "a yellow square");
+    wait_for_pixel(
+        session, 100, 200, [](uint32_t p) { return p != BLACK; }, "a yellow square");
     // Up: the colour before; the yellow square keeps its own colour at full brightness.
     click(WHEEL_UP, 100, 200);
     session.require(session.wait_for_row(1, status(100, 200, 13)), "colour 13 after a notch up");
-    wait_for_pixel(session, 100, 200, [](uint32_t p) { return p == YELLOW; }, "yellow restored");
+    wait_for_pixel(
+        session, 100, 200, [](uint32_t p) { return p == YELLOW; }, "yellow restored");
     click(LEFT, 200, 200);
-    wait_for_pixel(session, 200, 200,
-                   [](uint32_t p) { return p != BLACK && (p >> 16) == (p & 0xFF) && p != YELLOW; },
-                   "a magenta square");
+    wait_for_pixel(
+        session, 200, 200,
+        [](uint32_t p) { return p != BLACK && (p >> 16) == (p & 0xFF) && p != YELLOW; },
+        "a magenta square");
     // Down twice: past the last drawing colour to the first.
     click(WHEEL_DOWN, 200, 200);
     click(WHEEL_DOWN, 200, 200);
-    session.require(session.wait_for_row(1, status(200, 200, 1)), "colour 1 after two notches down");
-    wait_for_pixel(session, 200, 200, [](uint32_t p) { return p == MAGENTA; }, "magenta restored");
+    session.require(session.wait_for_row(1, status(200, 200, 1)),
+                    "colour 1 after two notches down");
+    wait_for_pixel(
+        session, 200, 200, [](uint32_t p) { return p == MAGENTA; }, "magenta restored");
     session.type("q");
     session.require(session.wait_for_row(30, "Press any key to continue"), "the closing prompt");
     session.type(" ");
@@ -131,7 +139,8 @@ SCENARIO(drawboard_wheel) {
 }
 
 TEST(DrawboardHeadless, TheLeftButtonDrawsTheRightClearsAndAKeyEnds) {
-    const ChildResult result = run_scenario("drawboard_draw_clear_and_end", {}, {}, SCENARIO_TIMEOUT_MS);
+    const ChildResult result =
+        run_scenario("drawboard_draw_clear_and_end", {}, {}, SCENARIO_TIMEOUT_MS);
     EXPECT_TRUE(result.exited) << result.output;
     EXPECT_EQ(result.exit_code, 0) << result.output;
 }

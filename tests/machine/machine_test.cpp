@@ -23,7 +23,7 @@ namespace {
 constexpr uint16_t CODE_SEGMENT = 0x2000;
 constexpr uint32_t CODE_LINEAR = 0x20000;
 constexpr uint32_t DATA_LINEAR = DATA_SEGMENT_LINEAR;  // DS = 0050h at every call
-constexpr uint32_t STACK_LINEAR = 0xFFFF0;            // SS = FFFFh at every call
+constexpr uint32_t STACK_LINEAR = 0xFFFF0;             // SS = FFFFh at every call
 
 std::vector<uint8_t> unknown_opcodes;
 
@@ -81,17 +81,17 @@ protected:
         const RegisterFile& r = machine_registers;
         for (const Expect& e : expects) {
             switch (e.kind) {
-            case Expect::GENERAL:
-                EXPECT_EQ(r.general[e.which], e.value) << context << ": register " << e.which;
-                break;
-            case Expect::SEGMENT:
-                EXPECT_EQ(r.segment[e.which], e.value) << context << ": segment " << e.which;
-                EXPECT_EQ(r.base[e.which], e.value * 16) << context << ": base " << e.which;
-                break;
-            case Expect::BYTE:
-                EXPECT_EQ(low_memory[e.which], e.value)
-                    << context << ": byte at " << std::hex << e.which;
-                break;
+                case Expect::GENERAL:
+                    EXPECT_EQ(r.general[e.which], e.value) << context << ": register " << e.which;
+                    break;
+                case Expect::SEGMENT:
+                    EXPECT_EQ(r.segment[e.which], e.value) << context << ": segment " << e.which;
+                    EXPECT_EQ(r.base[e.which], e.value * 16) << context << ": base " << e.which;
+                    break;
+                case Expect::BYTE:
+                    EXPECT_EQ(low_memory[e.which], e.value)
+                        << context << ": byte at " << std::hex << e.which;
+                    break;
             }
         }
     }
@@ -119,8 +119,7 @@ TEST_F(Machine, AFarReturnAloneLeavesOnlyTheCallsOwnRegisters) {
 TEST_F(Machine, ArgumentsLieUnderTheFarReturnAddressFirstArgumentDeepest) {
     // 58 5B 59 5A 5E: pop ax, bx, cx, dx, si.
     run({0x58, 0x5B, 0x59, 0x5A, 0x5E, 0xCB}, {1, 2, 3});
-    check({reg(EAX, 0xFFFF), reg(EBX, 0xFFFF), reg(ECX, 3), reg(EDX, 2), reg(ESI, 1),
-           reg(ESP, 0)},
+    check({reg(EAX, 0xFFFF), reg(EBX, 0xFFFF), reg(ECX, 3), reg(EDX, 2), reg(ESI, 1), reg(ESP, 0)},
           "three arguments");
     run({0x58, 0xCB}, {7});
     check({reg(EAX, 0xFFFF)}, "one argument: the return address's low half");
@@ -288,10 +287,10 @@ TEST_F(Machine, UnknownInstructionsEndTheCallWithTheirOpcode) {
         {{0x67, 0x66, 0xB8, 0, 0, 0xCB}, 0x66},  // nor 66 after 67
         {{0x66, 0x66, 0xCB}, 0x66},
         {{0x0F, 0x05, 0xCB}, 0x0F},
-        {{0x00}, 0x00},                          // the first byte is always an instruction
-        {{0x8E, 0xC8, 0xCB}, 0x8E},              // mov cs, ax
-        {{0x8E, 0xF0, 0xCB}, 0x8E},              // no segment register 6
-        {{0x8C, 0xF8, 0xCB}, 0x8C},              // nor 7
+        {{0x00}, 0x00},              // the first byte is always an instruction
+        {{0x8E, 0xC8, 0xCB}, 0x8E},  // mov cs, ax
+        {{0x8E, 0xF0, 0xCB}, 0x8E},  // no segment register 6
+        {{0x8C, 0xF8, 0xCB}, 0x8C},  // nor 7
         {{0xB0, 1, 0x0F}, 0x0F},
     };
     for (const Unknown& c : cases) {
@@ -336,13 +335,14 @@ TEST_F(Machine, TheMouseInterruptReportsTheNewestStateOnThePage) {
         int32_t window_button;
         uint16_t bx, cx, dx;
     };
-    const Case cases[] = {
-        {0, 0, 0, 0, 1, 0, 0},           // the 80 x 25 text screen: eighths of a cell
-        {0, 639, 399, 0, 1, 632, 192},   {0, 17, 33, 0, 1, 16, 16},
-        {12, 100, 200, 0, 1, 100, 200},  {12, 639, 479, 2, 2, 639, 479},
-        {12, 5, 5, 1, 0, 5, 5},          // the middle button is not reported
-        {13, 100, 50, 0, 1, 200, 50},    // x doubled
-    };
+    const Case cases[] =
+        {
+            {0, 0, 0, 0, 1, 0, 0},  // the 80 x 25 text screen: eighths of a cell
+            {0, 639, 399, 0, 1, 632, 192},  {0, 17, 33, 0, 1, 16, 16},
+            {12, 100, 200, 0, 1, 100, 200}, {12, 639, 479, 2, 2, 639, 479},
+            {12, 5, 5, 1, 0, 5, 5},        // the middle button is not reported
+            {13, 100, 50, 0, 1, 200, 50},  // x doubled
+        };
     for (const Case& c : cases) {
         screen(c.mode);
         const ImageRecord* page = display_page.load();

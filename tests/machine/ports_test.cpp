@@ -50,7 +50,7 @@ TEST_F(Ports, TheDacWritesComponentsInTurnAndMovesToTheNextEntryAfterBlue) {
     port_out(PORT_DAC_WRITE_INDEX, 1);
     port_out(PORT_DAC_DATA, 63);
     port_out(PORT_DAC_DATA, 0);
-    port_out(PORT_DAC_DATA, 0x100);  // only the low byte, then only its 6 bits
+    port_out(PORT_DAC_DATA, 0x100);        // only the low byte, then only its 6 bits
     EXPECT_EQ(palette()[1], 0x12FF0000u);  // alpha unchanged
     port_out(PORT_DAC_DATA, 0xFF);         // red of entry 2: 3Fh
     EXPECT_EQ(palette()[2], 0xFFFF0000u);
@@ -131,8 +131,8 @@ TEST_F(Ports, UnlistedPortsReadZeroAndRaiseTheFlag) {
         int32_t port;
         int32_t unlisted;
     };
-    const Case cases[] = {{0x1234, 1}, {0x3C9, 0}, {0x3C8, 1}, {0x3DA, 0}, {0x61, 1},
-                          {-1, 1},     {65535, 1}};
+    const Case cases[] = {{0x1234, 1}, {0x3C9, 0}, {0x3C8, 1}, {0x3DA, 0},
+                          {0x61, 1},   {-1, 1},    {65535, 1}};
     for (const Case& c : cases) {
         unlisted_port = 1 - c.unlisted;
         const int32_t value = port_in(c.port);
@@ -156,12 +156,12 @@ TEST_F(Ports, OutOfRangePortsAndMasksOverflow) {
         int32_t error;
     };
     const Case cases[] = {
-        {0x1234, 8, 0, OMITTED, 0},         {-65536, 8, 0, OMITTED, 0},
-        {-65537, 8, 0, OMITTED, 6},         {65536, 8, 0, OMITTED, 6},
-        {0x1234, 65535, 0, OMITTED, 0},     {0x1234, -32768, 0, OMITTED, 0},
-        {0x1234, 65536, 0, OMITTED, 6},     {0x1234, -32769, 0, OMITTED, 6},
-        {0x1234, 8, 70000, OMITTED, 0},     {0x1234, 8, 70000, GIVEN, 6},
-        {0x1234, 8, -32769, GIVEN, 6},      {0x1234, 8, -32768, GIVEN, 0},
+        {0x1234, 8, 0, OMITTED, 0},     {-65536, 8, 0, OMITTED, 0},
+        {-65537, 8, 0, OMITTED, 6},     {65536, 8, 0, OMITTED, 6},
+        {0x1234, 65535, 0, OMITTED, 0}, {0x1234, -32768, 0, OMITTED, 0},
+        {0x1234, 65536, 0, OMITTED, 6}, {0x1234, -32769, 0, OMITTED, 6},
+        {0x1234, 8, 70000, OMITTED, 0}, {0x1234, 8, 70000, GIVEN, 6},
+        {0x1234, 8, -32769, GIVEN, 6},  {0x1234, 8, -32768, GIVEN, 0},
     };
     for (const Case& c : cases) {
         port_wait(c.port, c.and_mask, c.xor_mask, c.xor_given);

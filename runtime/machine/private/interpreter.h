@@ -10,20 +10,20 @@
 // One instruction being run: where the code stream stands, and what its prefixes chose.
 struct Instruction {
     RegisterFile& registers;
-    uint32_t code;              // linear position of the next code byte
-    SegmentRegister data;       // the data segment: DS, or the segment prefix's
-    bool segment_prefixed;      // a segment prefix was given (BP forms then take it too)
-    bool operand32;             // 66h: words are 32 bits
-    bool address32;             // 67h: 32-bit ModR/M forms
-    bool ended;                 // a far return (or the unknown-opcode seam) ended the call
+    uint32_t code;          // linear position of the next code byte
+    SegmentRegister data;   // the data segment: DS, or the segment prefix's
+    bool segment_prefixed;  // a segment prefix was given (BP forms then take it too)
+    bool operand32;         // 66h: words are 32 bits
+    bool address32;         // 67h: 32-bit ModR/M forms
+    bool ended;             // a far return (or the unknown-opcode seam) ended the call
 };
 
 // A decoded ModR/M operand: a register number (mod 3) or a linear memory position.
 struct Operand {
     bool is_register;
-    uint8_t reg_field;   // the ModR/M byte's middle field
-    uint8_t rm_register; // the register named when is_register
-    uint32_t linear;     // the memory position otherwise, always inside LowMemory
+    uint8_t reg_field;    // the ModR/M byte's middle field
+    uint8_t rm_register;  // the register named when is_register
+    uint32_t linear;      // the memory position otherwise, always inside LowMemory
 };
 
 // ---------------------------------------------------------------------------------------
