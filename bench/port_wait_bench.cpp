@@ -1,11 +1,13 @@
 // How long port_wait on the input-status port with and-mask 8 takes to return, with the
 // whole runtime running so that the housekeeping loop raises the retrace pulse as it
-// always does: 1,000 plain waits, then 1,000 waits for the start of a pulse (first for
-// the pulse to be over, with xor-mask 8, then for the next one), the pacing a program
-// uses to change the palette once a retrace.
+// always does: 1,000 plain waits, each begun at a random moment (a wait begun during a
+// pulse returns at once), then 1,000 waits for the start of a pulse (first for the pulse
+// to be over, with xor-mask 8, then for the next one), the pacing a program uses to change
+// the palette once a retrace.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "runtime/machine/ports.h"
@@ -42,7 +44,9 @@ void waiting_program(int32_t /*argument*/) {
     platform_sleep_ms(WARM_UP_MS);
     std::vector<double> plain;
     std::vector<double> paced;
+    std::mt19937 random(23);
     for (int i = 0; i < WAITS; ++i) {
+        platform_sleep_ms(static_cast<int32_t>(random() % 20));
         const double start = now_ms();
         port_wait(PORT_INPUT_STATUS, STATUS_RETRACE, 0, OMITTED);
         plain.push_back(now_ms() - start);

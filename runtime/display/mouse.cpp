@@ -3,6 +3,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/display/private/mouse_internals.h"
+#include "runtime/platform/thread.h"
 
 std::atomic<uint32_t> mouse_write{0};
 std::atomic<uint32_t> mouse_read{0};
@@ -44,6 +45,11 @@ void append_state(const MouseState& state) {
                                        std::memory_order_acq_rel);
     store_state(next, state);
     mouse_write.store(next, std::memory_order_release);
+}
+
+// A program polling the queue with zero-length sleeps looks again at once.
+void states_appended() {
+    platform_wake_sleepers();
 }
 
 // The intake's own view of the newest entry: it is the only writer.
@@ -89,6 +95,7 @@ void button_event(int32_t window_button, int32_t x, int32_t y, ButtonChange chan
     state.move_y = 0;
     append_state(state);
     if (mouse_device_enabled()) mouse_device_record_button(button, change == ButtonChange::PRESS);
+    states_appended();
 }
 
 }  // namespace
@@ -125,6 +132,7 @@ void mouse_move(int32_t x, int32_t y) {
     append_state(state);
     append_state(state);
     if (mouse_device_enabled()) mouse_device_record_move(x, y);
+    states_appended();
 }
 
 void mouse_raw_motion(int32_t dx, int32_t dy) {
@@ -135,6 +143,7 @@ void mouse_raw_motion(int32_t dx, int32_t dy) {
     state.move_x = 0;
     state.move_y = 0;
     append_state(state);
+    states_appended();
 }
 
 int32_t mouse_next() {

@@ -1,5 +1,6 @@
 // The register file, machine-code calls and the interpreter's loop: prefixes, dispatch,
 // the end of a call and the unknown-opcode path.
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -33,10 +34,21 @@ constexpr SegmentPrefix SEGMENT_PREFIXES[] = {
 constexpr uint8_t OPERAND_SIZE_PREFIX = 0x66;
 constexpr uint8_t ADDRESS_SIZE_PREFIX = 0x67;
 
+// Most instructions have no prefix: one look-up tells them apart.
+constexpr std::array<bool, 256> PREFIX_BYTES = [] {
+    std::array<bool, 256> table{};
+    table[OPERAND_SIZE_PREFIX] = true;
+    table[ADDRESS_SIZE_PREFIX] = true;
+    for (const SegmentPrefix& prefix : SEGMENT_PREFIXES)
+        table[prefix.byte] = true;
+    return table;
+}();
+
 // Reads the prefixes of one instruction and returns its opcode byte. A prefix that comes
 // after a later one in the order is not a prefix but the opcode.
 uint8_t read_prefixes(Instruction& in) {
     uint8_t byte = fetch8(in);
+    if (!PREFIX_BYTES[byte]) return byte;
     if (byte == OPERAND_SIZE_PREFIX) {
         in.operand32 = true;
         byte = fetch8(in);
