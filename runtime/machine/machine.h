@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/core/memory.h"
+
 // ---------------------------------------------------------------------------------------
 // The register file
 // ---------------------------------------------------------------------------------------
@@ -92,9 +94,9 @@ void machine_registers_init();
 // Machine-code calls
 // ---------------------------------------------------------------------------------------
 
-// The segment machine code is called in until the program names another: the data
-// segment.
-inline constexpr uint16_t DEFAULT_MEMORY_SEGMENT = 0x0050;
+// The data segment (0050h): DS at the start of every call, and the segment machine code
+// is called in until the program names another.
+inline constexpr uint16_t DEFAULT_MEMORY_SEGMENT = DATA_SEGMENT_LINEAR / 16;
 // The stack of a call: SS:SP at FFFF:0000, so the first push lands at the top of memory.
 inline constexpr uint16_t CALL_STACK_SEGMENT = 0xFFFF;
 // The far return address a call leaves on the stack above its argument words.

@@ -223,6 +223,8 @@ TEST_F(Mouse, NoDeviceEventsAreKeptUntilDeviceInputIsEnabled) {
     EXPECT_EQ(mouse_device_event_count(), 0);
 }
 
+// Device events are packed records: their fields are compared as values (the unary plus),
+// since a reference to a packed field may be misaligned.
 TEST_F(Mouse, TheDeviceRecordKeepsButtonsWheelsAndAxesWithSerialNumbers) {
     window_maps_one_to_one(640, 480);
     mouse_device_enable();
@@ -240,12 +242,12 @@ TEST_F(Mouse, TheDeviceRecordKeepsButtonsWheelsAndAxesWithSerialNumbers) {
                                  {1, 0, 0, -1}, {1, 0, 0, 0},  {0, 0, 0, 0}};
     for (int32_t i = 0; i < 6; ++i) {
         const MouseDeviceEvent e = mouse_device_event(i);
-        EXPECT_EQ(e.buttons[2], expected[i].right) << "event " << i;
-        EXPECT_EQ(e.buttons[0], 0) << "event " << i;
-        EXPECT_EQ(e.axes[0], expected[i].axis_x) << "event " << i;
-        EXPECT_EQ(e.axes[1], expected[i].axis_y) << "event " << i;
-        EXPECT_EQ(e.wheels[0], expected[i].wheel) << "event " << i;
-        EXPECT_EQ(e.serial, first + static_cast<uint64_t>(i)) << "event " << i;
+        EXPECT_EQ(+e.buttons[2], expected[i].right) << "event " << i;
+        EXPECT_EQ(+e.buttons[0], 0) << "event " << i;
+        EXPECT_EQ(+e.axes[0], expected[i].axis_x) << "event " << i;
+        EXPECT_EQ(+e.axes[1], expected[i].axis_y) << "event " << i;
+        EXPECT_EQ(+e.wheels[0], expected[i].wheel) << "event " << i;
+        EXPECT_EQ(+e.serial, first + static_cast<uint64_t>(i)) << "event " << i;
     }
 }
 
@@ -258,10 +260,10 @@ TEST_F(Mouse, TheDeviceRecordMapsAxesInsideTheDrawnFrameWithBars) {
     mouse_move(240, 1079);
     mouse_move(100, 0);
     mouse_move(1679, 0);
-    EXPECT_EQ(mouse_device_event(0).axes[0], -1.0f);
-    EXPECT_EQ(mouse_device_event(0).axes[1], 1.0f);
-    EXPECT_EQ(mouse_device_event(2).axes[0], -1.0f);
-    EXPECT_EQ(mouse_device_event(4).axes[0], 1.0f);
+    EXPECT_EQ(+mouse_device_event(0).axes[0], -1.0f);
+    EXPECT_EQ(+mouse_device_event(0).axes[1], 1.0f);
+    EXPECT_EQ(+mouse_device_event(2).axes[0], -1.0f);
+    EXPECT_EQ(+mouse_device_event(4).axes[0], 1.0f);
 }
 
 TEST_F(Mouse, TheDeviceRecordDropsItsOldestEventOnceItHoldsAThousandAndTwentyFour) {
@@ -269,10 +271,11 @@ TEST_F(Mouse, TheDeviceRecordDropsItsOldestEventOnceItHoldsAThousandAndTwentyFou
     for (int32_t i = 0; i < MOUSE_DEVICE_EVENTS_MAX + 5; ++i)
         mouse_button_down(0, 0, 0);
     EXPECT_EQ(mouse_device_event_count(), MOUSE_DEVICE_EVENTS_MAX);
-    EXPECT_EQ(mouse_device_event(MOUSE_DEVICE_EVENTS_MAX - 1).serial - mouse_device_event(0).serial,
-              static_cast<uint64_t>(MOUSE_DEVICE_EVENTS_MAX - 1));
+    EXPECT_EQ(
+        +mouse_device_event(MOUSE_DEVICE_EVENTS_MAX - 1).serial - mouse_device_event(0).serial,
+        static_cast<uint64_t>(MOUSE_DEVICE_EVENTS_MAX - 1));
     EXPECT_EQ(device_event_serial_peek() - 1,
-              mouse_device_event(MOUSE_DEVICE_EVENTS_MAX - 1).serial);
+              +mouse_device_event(MOUSE_DEVICE_EVENTS_MAX - 1).serial);
 }
 
 }  // namespace
