@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "runtime/display/window.h"
 #include "runtime/screen/images.h"
@@ -276,6 +277,32 @@ TEST_F(Mouse, TheDeviceRecordDropsItsOldestEventOnceItHoldsAThousandAndTwentyFou
         static_cast<uint64_t>(MOUSE_DEVICE_EVENTS_MAX - 1));
     EXPECT_EQ(device_event_serial_peek() - 1,
               +mouse_device_event(MOUSE_DEVICE_EVENTS_MAX - 1).serial);
+}
+
+TEST_F(Mouse, StatesAppendedOnAnotherThreadArriveWholeAndInOrder) {
+    // The test's thread stands in for the program, a second thread for the window; the
+    // states fit the queue, so every one of them must arrive.
+    constexpr int32_t MOTIONS = 30000;
+    std::thread window([] {
+        for (int32_t i = 1; i <= MOTIONS; ++i)
+            mouse_raw_motion(i, -i);  // a state with movement (i, -i), one without
+    });
+    int32_t last = 0;
+    int32_t seen = 0;
+    bool whole = true;
+    while (last < MOTIONS) {
+        if (mouse_next() == 0) continue;
+        const int32_t moved = mouse_movement_x();
+        if (moved == 0) continue;
+        if (moved != last + 1 || mouse_movement_y() != -moved) whole = false;
+        last = moved;
+        ++seen;
+    }
+    window.join();
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(seen, MOTIONS);
+    EXPECT_EQ(mouse_next(), -1);  // the last motion's state without movement
+    EXPECT_EQ(mouse_next(), 0);
 }
 
 }  // namespace
