@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/core/errors.h"
+#include "runtime/core/lifecycle.h"
 #include "runtime/machine/private/interpreter.h"
 #include "runtime/platform/message_box.h"
 #include "runtime/platform/process.h"
@@ -151,6 +152,9 @@ void unknown_opcode(Instruction& in, uint8_t opcode) {
         message.assign(reinterpret_cast<const char*>(text->text),
                        static_cast<size_t>(text->length));
     }
+    // While the box waits for its answer the program thread cannot park, so an exit
+    // sequence begun meanwhile (the window closed) must not wait for it.
+    if (on_program_thread()) program_in_box.store(1, std::memory_order_release);
     platform_message_box(UNKNOWN_OPCODE_CAPTION, message, MessageBoxButtons::OK,
                          MessageBoxModality::SYSTEM);
     platform_exit(EXIT_UNKNOWN_OPCODE);
