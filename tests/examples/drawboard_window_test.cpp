@@ -121,4 +121,12 @@ TEST_F(DrawboardWindow, AnyKeyEndsItThroughTheClosingPrompt) {
     EXPECT_EQ(result.exit_code, 0) << result.output;
 }
 
+TEST_F(DrawboardWindow, ClosingTheWindowEndsItWhileItWaitsForTheRetrace) {
+    EXPECT_TRUE(top_row_shows(status(0, 0, 14)));
+    client.send_delete_window(window_);
+    const ChildResult result = program_->wait(EXIT_WAIT_MS);
+    EXPECT_TRUE(result.exited) << result.output;
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+}
+
 }  // namespace
