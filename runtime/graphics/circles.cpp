@@ -29,6 +29,9 @@ constexpr double HALF_PI = PI / 2;
 // the most steps one quadrant's cut arc may take.
 constexpr double CIRCLE_STEPS_LIMIT = 262144;
 
+// The most steps a quarter is taken to have, so that the angle step stays above zero.
+constexpr double CIRCLE_STEPS_CEILING = 1.0e300;
+
 // Mapped centres are clamped to this, far off any page but safe to add offsets to.
 constexpr double CENTRE_LIMIT = 1.0e9;
 // Offsets from the centre are clamped to this; a point that far is off every page.
@@ -173,6 +176,9 @@ bool angle_range(double centre, double radius, double sign, double low, double h
 
 // Huge circles: for each quadrant only the steps whose point can reach the viewport.
 void draw_cut_steps(const Circle& c, double n) {
+    // A radius near the largest double makes n infinite; any n this large steps finer
+    // than a double can tell angles apart anyway.
+    n = std::min(n, CIRCLE_STEPS_CEILING);
     const double delta = HALF_PI / n;
     const ImageRecord& page = *c.page;
     // Quadrant signs of the x and y offsets, and the angle of a step there from t.
@@ -235,8 +241,8 @@ void draw_circle(double x, double y, double radius, uint32_t colour, double star
         x += page->gfx_x;
         y += page->gfx_y;
     }
-    page->gfx_x = static_cast<float>(x);
-    page->gfx_y = static_cast<float>(y);
+    page->gfx_x = to_single(x);
+    page->gfx_y = to_single(y);
     Circle c{};
     c.page = page;
     c.cx = map_centre(x, page->window_scale_x, page->window_offset_x, page->view_origin_x,

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "runtime/core/errors.h"
 #include "runtime/graphics/graphics.h"
@@ -77,6 +78,13 @@ ImageRecord* graphics_page() {
         return nullptr;
     }
     return page;
+}
+
+float to_single(double value) {
+    constexpr double LARGEST = std::numeric_limits<float>::max();
+    if (value > LARGEST) return std::numeric_limits<float>::infinity();
+    if (value < -LARGEST) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
 }
 
 double physical_x(const ImageRecord& page, double x) {

@@ -96,8 +96,8 @@ void set_window(float x1, float y1, float x2, float y2, int32_t presence) {
         raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
-    const auto cursor_x = static_cast<float>(physical_x(*page, page->gfx_x));
-    const auto cursor_y = static_cast<float>(physical_y(*page, page->gfx_y));
+    const float cursor_x = to_single(physical_x(*page, page->gfx_x));
+    const float cursor_y = to_single(physical_y(*page, page->gfx_y));
     if (given) {
         const bool upwards = (presence & WINDOW_SCREEN_ORIENTATION) == 0;
         page->window_x1 = std::min(x1, x2);

@@ -16,6 +16,10 @@ ImageRecord* graphics_page();
 void draw_pixel_line(ImageRecord& page, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                      uint32_t colour, uint32_t style);
 
+// A double as the single-precision cursor holds it; beyond the singles' range it becomes
+// an infinity of its sign rather than an undefined conversion.
+float to_single(double value);
+
 // A program coordinate of the graphics cursor turned into the window mapping's pixels
 // (before the viewport origin), unrounded; as it is without a window mapping.
 double physical_x(const ImageRecord& page, double x);
