@@ -85,36 +85,31 @@ struct Circle {
         return swapped ? !inside : inside;
     }
 
-    // Plots (x, y) when it lies in the viewport and the arc holds it at angle or, for a
-    // point that two mirrored positions share, at the other angle.
-    void plot(int64_t x, int64_t y, double angle, double shared_angle) const {
+    // Stores (x, y) when it lies in the viewport.
+    void store(int64_t x, int64_t y) const {
         if (x < page->view_x1 || x > page->view_x2 || y < page->view_y1 || y > page->view_y2)
             return;
-        if (in_arc(angle) || in_arc(shared_angle))
-            store_pixel(*page, static_cast<int32_t>(x), static_cast<int32_t>(y), colour);
+        store_pixel(*page, static_cast<int32_t>(x), static_cast<int32_t>(y), colour);
     }
-    void plot(int64_t x, int64_t y, double angle) const { plot(x, y, angle, angle); }
 
-    // The four mirrored points of one step at angle t. On the axes two of them are one
-    // pixel, plotted once: a second store would blend a translucent colour in twice.
-    void plot_step(double t, int64_t dx, int64_t dy) const {
-        if (dx == 0 && dy == 0) {
-            if (in_arc(PI - t) || in_arc(PI + t)) {
-                plot(cx, cy, PI - t);
-            } else {
-                plot(cx, cy, t, 2 * PI - t);
-            }
-        } else if (dx == 0) {
-            plot(cx, cy - dy, t, PI - t);
-            plot(cx, cy + dy, PI + t, 2 * PI - t);
-        } else if (dy == 0) {
-            plot(cx + dx, cy, t, 2 * PI - t);
-            plot(cx - dx, cy, PI - t, PI + t);
-        } else {
-            plot(cx + dx, cy - dy, t);
-            plot(cx - dx, cy - dy, PI - t);
-            plot(cx - dx, cy + dy, PI + t);
-            plot(cx + dx, cy + dy, 2 * PI - t);
+    // The four mirrored points of one step at angle t, each where the arc holds its angle,
+    // unless stored already: *stored has a bit for each of them that a step with the same
+    // offsets stored before. On the axes two or four of them are one pixel, which counts
+    // as stored once any of them is: a second store would blend a translucent colour in
+    // twice.
+    void plot_step(double t, int64_t dx, int64_t dy, uint8_t* stored) const {
+        const double angles[4] = {t, PI - t, PI + t, 2 * PI - t};
+        const int64_t xs[4] = {cx + dx, cx - dx, cx - dx, cx + dx};
+        const int64_t ys[4] = {cy - dy, cy - dy, cy + dy, cy + dy};
+        for (int32_t i = 0; i < 4; ++i) {
+            // The first of the mirrored points that is this one's pixel.
+            int32_t same = i;
+            if (dx == 0 && (same == 1 || same == 2)) same = same == 1 ? 0 : 3;
+            if (dy == 0 && (same == 2 || same == 3)) same = same == 3 ? 0 : 1;
+            const auto bit = static_cast<uint8_t>(1 << same);
+            if ((*stored & bit) != 0 || !in_arc(angles[i])) continue;
+            *stored |= bit;
+            store(xs[i], ys[i]);
         }
     }
 
@@ -129,21 +124,24 @@ struct Circle {
     }
 };
 
-// The classic loop: the unit vector rotated by delta once per step, a step skipped when it
-// lands on the pixels of the step plotted before it.
+// The classic loop: the unit vector rotated by delta once per step. A step that lands on
+// the pixels of the step before it stores only what that one did not. The classic rule
+// skipped a step that moved by a single pixel too, which leaves every other pixel of a
+// circle out (gaps all round it, at every radius); only repeated pixels are left out here,
+// which changes nothing but a second blend of a translucent pixel.
 void draw_steps(const Circle& c, double n) {
     const double delta = n > 0 ? HALF_PI / n : 0;
     const double cos_delta = std::cos(delta), sin_delta = std::sin(delta);
     double cos_t = 1, sin_t = 0;
     int64_t last_dx = 0, last_dy = 0;
+    uint8_t stored = 0;
     const auto steps = static_cast<int64_t>(n);
     for (int64_t k = 0; k <= steps; ++k) {
         const int64_t dx = offset_of(cos_t * c.rx), dy = offset_of(sin_t * c.ry);
-        if (k == 0 || dx != last_dx || dy != last_dy) {
-            c.plot_step(static_cast<double>(k) * delta, dx, dy);
-            last_dx = dx;
-            last_dy = dy;
-        }
+        if (k == 0 || dx != last_dx || dy != last_dy) stored = 0;
+        c.plot_step(static_cast<double>(k) * delta, dx, dy, &stored);
+        last_dx = dx;
+        last_dy = dy;
         const double next_cos = cos_t * cos_delta - sin_t * sin_delta;
         sin_t = sin_t * cos_delta + cos_t * sin_delta;
         cos_t = next_cos;
@@ -202,14 +200,16 @@ void draw_cut_steps(const Circle& c, double n) {
         const double last = std::min(std::ceil(to / delta) + 2, n);
         const double count = std::min(last - first + 1, CIRCLE_STEPS_LIMIT);
         int64_t last_dx = 0, last_dy = 0;
+        bool stored = false;
         for (int64_t j = 0; j < static_cast<int64_t>(count); ++j) {
             const double t = first * delta + static_cast<double>(j) * delta;
             const int64_t dx = offset_of(std::cos(t) * c.rx), dy = offset_of(std::sin(t) * c.ry);
-            if (j > 0 && dx == last_dx && dy == last_dy) continue;
+            if (j == 0 || dx != last_dx || dy != last_dy) stored = false;
             last_dx = dx;
             last_dy = dy;
-            c.plot(c.cx + static_cast<int64_t>(q.sx) * dx, c.cy + static_cast<int64_t>(q.sy) * dy,
-                   q.base + q.direction * t);
+            if (stored || !c.in_arc(q.base + q.direction * t)) continue;
+            stored = true;
+            c.store(c.cx + static_cast<int64_t>(q.sx) * dx, c.cy + static_cast<int64_t>(q.sy) * dy);
         }
     }
 }

@@ -202,6 +202,28 @@ TEST_F(Circles, EveryStepOfACircleJoinsTheNext) {
     }
 }
 
+TEST_F(Circles, ACircleShrunkToItsCentreShowsWhereTheArcHoldsAnyOfItsAngles) {
+    struct Case {
+        const char* what;
+        double radius, start, end;
+        bool lit;
+    };
+    const Case cases[] = {
+        {"radius 0 at angle pi", 0, 3.0, 3.2, true},
+        {"radius 0 away from every angle", 0, 3.5, 4.0, false},
+        {"radius 0.4 at three halves of pi", 0.4, 4.5, 5.0, true},
+        {"radius 0.4 at a half pi", 0.4, 1.5, 1.6, true},
+        {"radius 0.4 between its angles", 0.4, 2.0, 3.0, false},
+    };
+    for (const Case& c : cases) {
+        ImageRecord& im = sheet();
+        draw_circle(20, 15, c.radius, 1, c.start, c.end, 0,
+                    CIRCLE_COLOUR_GIVEN | CIRCLE_START_GIVEN | CIRCLE_END_GIVEN);
+        const Pixels expected = c.lit ? Pixels{{20, 15}} : Pixels{};
+        EXPECT_EQ(lit(im), expected) << c.what;
+    }
+}
+
 TEST_F(Circles, ThirtyTwoBitCirclesBlendEachPixelOnce) {
     const ImageHandle handle = create_image(40, 40, 32, GIVEN);
     set_dest(handle);
