@@ -198,6 +198,8 @@ void draw_cut_steps(const Circle& c, double n) {
         if (!(from <= to)) continue;
         const double first = std::max(std::floor(from / delta) - 2, 0.0);
         const double last = std::min(std::ceil(to / delta) + 2, n);
+        // Rounding can leave the two a step apart the wrong way round at the quarter's end.
+        if (!(first <= last)) continue;
         const double count = std::min(last - first + 1, CIRCLE_STEPS_LIMIT);
         int64_t last_dx = 0, last_dy = 0;
         bool stored = false;
