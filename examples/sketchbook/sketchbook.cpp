@@ -71,31 +71,31 @@ void sketchbook_main(int32_t /*argument*/) {
     };
 
     // ---- A lighthouse at night ----------------------------------------------------------
-    set_screen_mode(12, 0, 0, 0, 0, SCREEN_MODE_GIVEN);  // SCREEN 12
+    set_screen_mode(12, 0, 0, 0, 0, SCREEN_MODE_GIVEN);
     end(10);
-    set_color(15, 0, 0, FOREGROUND_AND_BACKGROUND);  // COLOR 15, 0
+    set_color(15, 0, 0, FOREGROUND_AND_BACKGROUND);
     end(20);
-    clear_screen(0, 0, 0);  // CLS
+    clear_screen(0, 0, 0);
     end(30);
-    set_view(20, 20, 619, 459, 1, 15, VIEW_FILLED_AND_FRAMED);  // VIEW (20, 20)-(619, 459), 1, 15
+    set_view(20, 20, 619, 459, 1, 15, VIEW_FILLED_AND_FRAMED);
     end(40);
-    set_window(0, 0, 300, 220, WINDOW_COORDINATES_GIVEN);  // WINDOW (0, 0)-(300, 220)
+    set_window(0, 0, 300, 220, WINDOW_COORDINATES_GIVEN);
     end(50);
-    draw_line(0, 0, 300, 60, 9, LINE_KIND_FILLED_BOX, 0, LINE_FROM_TO);  // the sea, BF
+    draw_line(0, 0, 300, 60, 9, LINE_KIND_FILLED_BOX, 0, LINE_FROM_TO);  // the sea
     end(60);
-    *v.i = 1;  // FOR i = 1 TO 5
+    *v.i = 1;  // five waves, i from 1
     end(70);
 waves:
     draw_line(0, *v.i * 10 - 4, 300, *v.i * 10 - 4, 11, LINE_KIND_LINE, 0xF0F0, LINE_STYLED);
     end(80);
-    *v.i += 1;  // NEXT i
+    *v.i += 1;  // the next one
     end(90);
     if (condition(*v.i <= 5)) goto waves;
 
     // The moon: a disc, bitten by a disc of the sky's colour.
-    draw_circle(245, 185, 18, 14, 0, 0, 0, CIRCLE_COLOUR_GIVEN);  // CIRCLE (245, 185), 18, 14
+    draw_circle(245, 185, 18, 14, 0, 0, 0, CIRCLE_COLOUR_GIVEN);
     end(100);
-    paint(245, 185, 14, 14, FLOOD);  // PAINT (245, 185), 14, 14
+    paint(245, 185, 14, 14, FLOOD);
     end(110);
     draw_circle(253, 190, 15, 1, 0, 0, 0, CIRCLE_COLOUR_GIVEN);
     end(120);
@@ -103,17 +103,17 @@ waves:
     end(130);
 
     // Stars, one of them grey, and a cloud: a flat ellipse filled.
-    pset(30, 200, 15, POINT_COLOUR_GIVEN);  // PSET (30, 200), 15
+    pset(30, 200, 15, POINT_COLOUR_GIVEN);
     end(140);
     pset(80, 178, 15, POINT_COLOUR_GIVEN);
     end(150);
-    pset(12, -6, 15, POINT_STEP | POINT_COLOUR_GIVEN);  // PSET STEP (12, -6), 15
+    pset(12, -6, 15, POINT_STEP | POINT_COLOUR_GIVEN);  // a step on from the last star
     end(160);
     pset(205, 208, 15, POINT_COLOUR_GIVEN);
     end(170);
     pset(290, 150, 15, POINT_COLOUR_GIVEN);
     end(180);
-    preset(190, 140, 7, POINT_COLOUR_GIVEN);  // PRESET (190, 140), 7
+    preset(190, 140, 7, POINT_COLOUR_GIVEN);
     end(190);
     draw_circle(150, 200, 30, 7, 0, 0, 0.3, CIRCLE_COLOUR_GIVEN | CIRCLE_ASPECT_GIVEN);
     end(200);
@@ -121,9 +121,9 @@ waves:
     end(210);
 
     // The lighthouse: a red tower with white bands, its gallery and lamp.
-    draw_line(40, 60, 70, 150, 15, LINE_KIND_BOX, 0, LINE_FROM_TO);  // LINE ..., 15, B
+    draw_line(40, 60, 70, 150, 15, LINE_KIND_BOX, 0, LINE_FROM_TO);
     end(220);
-    paint(55, 100, 4, 15, FLOOD);  // PAINT (55, 100), 4, 15
+    paint(55, 100, 4, 15, FLOOD);
     end(230);
     draw_line(40, 85, 70, 95, 15, LINE_KIND_FILLED_BOX, 0, LINE_FROM_TO);
     end(240);
@@ -137,7 +137,7 @@ waves:
     end(280);
 
     // Two beams: arcs whose negative angles draw their radius lines, flooded inside.
-    draw_circle(55, 165, 110, 14, -0.15, -0.45, 0, ARC);  // CIRCLE ..., 14, -.15, -.45
+    draw_circle(55, 165, 110, 14, -0.15, -0.45, 0, ARC);
     end(290);
     paint(135, 188, 14, 14, FLOOD);
     end(300);
@@ -159,10 +159,11 @@ waves:
     end(360);
     draw_line(115, 27, 115, 50, 15, LINE_KIND_LINE, 0, LINE_FROM_TO);
     end(370);
-    draw_line(0, 0, 128, 30, 15, LINE_KIND_LINE, 0, LINE_ON_FROM_CURSOR);  // LINE -(128, 30)
+    draw_line(0, 0, 128, 30, 15, LINE_KIND_LINE, 0,
+              LINE_ON_FROM_CURSOR);  // on from the top of the mast
     end(380);
     draw_line(0, 0, -13, 0, 15, LINE_KIND_LINE, 0,
-              LINE_ON_FROM_CURSOR | LINE_STEP_SECOND);  // LINE -STEP(-13, 0)
+              LINE_ON_FROM_CURSOR | LINE_STEP_SECOND);  // and back along the boom
     end(390);
 
     // Two gulls: small arcs, the second one a step to the right of the first.
@@ -172,13 +173,13 @@ waves:
     end(410);
 
     // A dotted frame just inside the viewport.
-    draw_line(2, 2, 298, 218, 7, LINE_KIND_BOX, 0xCCCC, LINE_STYLED);  // LINE ..., 7, B, &HCCCC
+    draw_line(2, 2, 298, 218, 7, LINE_KIND_BOX, 0xCCCC, LINE_STYLED);
     end(420);
-    set_window(0, 0, 0, 0, 0);  // WINDOW
+    set_window(0, 0, 0, 0, 0);  // no window mapping
     end(430);
-    set_view(0, 0, 0, 0, 0, 0, 0);  // VIEW
+    set_view(0, 0, 0, 0, 0, 0, 0);  // the whole page again
     end(440);
-    locate(1, 3, 0, 0, 0, ROW_AND_COLUMN);  // LOCATE 1, 3
+    locate(1, 3, 0, 0, 0, ROW_AND_COLUMN);
     end(450);
     print_text(SKETCHBOOK_NIGHT_CAPTION);
     end(460);
@@ -186,9 +187,9 @@ waves:
     end(470);
 
     // ---- Glass and light ----------------------------------------------------------------
-    *v.picture = create_image(640, 480, 32, GIVEN);  // picture& = _NEWIMAGE(640, 480, 32)
+    *v.picture = create_image(640, 480, 32, GIVEN);
     end(500);
-    set_screen_mode(*v.picture, 0, 0, 0, 0, SCREEN_MODE_GIVEN);  // SCREEN picture&
+    set_screen_mode(*v.picture, 0, 0, 0, 0, SCREEN_MODE_GIVEN);  // the image becomes the screen
     end(510);
     set_color(0xFFFFFFFF, 0xFF102030, 0, FOREGROUND_AND_BACKGROUND);
     end(520);
@@ -214,12 +215,12 @@ waves:
     end(600);
 
     // A fan of translucent dashed rays, brighter where they cross.
-    *v.i = 0;  // FOR i = 0 TO 15
+    *v.i = 0;  // sixteen rays, i from 0
     end(610);
 rays:
     draw_line(320, 470, *v.i * 40 + 20, 250, 0xC0FFFFFF, LINE_KIND_LINE, 0xFF00, LINE_STYLED);
     end(620);
-    *v.i += 1;  // NEXT i
+    *v.i += 1;  // the next one
     end(630);
     if (condition(*v.i <= 15)) goto rays;
 
@@ -233,7 +234,7 @@ rays:
     // A small framed viewport of its own, with a window mapping around the origin.
     set_view(500, 350, 620, 460, 0x8000FFFF, 0xFFFFFFFF, VIEW_FILLED_AND_FRAMED);
     end(650);
-    set_window(-1, -1, 1, 1, WINDOW_COORDINATES_GIVEN);  // WINDOW (-1, -1)-(1, 1)
+    set_window(-1, -1, 1, 1, WINDOW_COORDINATES_GIVEN);
     end(660);
     draw_circle(0, 0, 0.8, 0xFFFFFFFF, 0, 0, 0, CIRCLE_COLOUR_GIVEN);
     end(670);
