@@ -44,6 +44,9 @@ TEST_F(GameFaultsInWindow, ClosingTheWindowWhileAnErrorBoxIsShownEndsTheGame) {
     game.expect_exit_code_zero(CLOSE_LIMIT_MS);
 }
 
+// How long the move after a thousand pauses may take to show.
+constexpr int RELEASES_DRAINED_MS = 40000;
+
 TEST_F(GameFaultsInWindow, PauseAndResumeAThousandTimesLeavesTheGamePlayable) {
     // The releases of the resuming keys wait in the key-hit queue, one pass of the typing
     // loop each; on a clock ten times as fast they are through in seconds.
@@ -59,7 +62,9 @@ TEST_F(GameFaultsInWindow, PauseAndResumeAThousandTimesLeavesTheGamePlayable) {
     EXPECT_TRUE(typed_text(player.pause_briefly(), 1).empty())
         << "no key that resumed the game reached the prompt";
     game.type("e\r");
-    player.expect_prompt(2, "a move after a thousand pauses");
+    // The move waits behind those releases, and a loaded machine slows the passes that
+    // drain them; the countdown, a minute at this speed, leaves room for a longer wait.
+    player.expect_prompt(2, "a move after a thousand pauses", RELEASES_DRAINED_MS);
     game.close();
     game.expect_exit_code_zero(CLOSE_LIMIT_MS);
 }

@@ -99,7 +99,7 @@ void GamePlayer::start() {
     expect_prompt(1, "room 1 after the introduction");
 }
 
-void GamePlayer::expect_prompt(int32_t room, const std::string& what) {
+void GamePlayer::expect_prompt(int32_t room, const std::string& what, int timeout_ms) {
     screen_.require(
         screen_.wait_for(
             [&](const ScreenText& screen) {
@@ -107,7 +107,7 @@ void GamePlayer::expect_prompt(int32_t room, const std::string& what) {
                        screen.row_text(DESCRIPTION_ROW).starts_with(room_opening(room)) &&
                        typed_text(screen, room).empty() && !countdown_text(screen).empty();
             },
-            GAME_WAIT_MS),
+            timeout_ms),
         "the prompt of room " + std::to_string(room) + ": " + what);
 }
 

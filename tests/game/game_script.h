@@ -80,7 +80,7 @@ public:
 
     // Waits until the main screen of room is up with the typing loop running (the
     // countdown drawn) and nothing typed yet.
-    void expect_prompt(int32_t room, const std::string& what);
+    void expect_prompt(int32_t room, const std::string& what, int timeout_ms = GAME_WAIT_MS);
 
     // Types text at the prompt of room and waits until it shows, upper-cased.
     void type_at_prompt(int32_t room, const std::string& text);
