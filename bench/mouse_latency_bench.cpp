@@ -30,7 +30,8 @@ int64_t now_ns() {
         .count();
 }
 
-// WHILE _MOUSEINPUT: stamp: WEND, and round again, sleeping no more than a key loop does.
+// While the mouse queue holds states, step and stamp; then round again, sleeping no more
+// than a key loop does.
 void polling_program(int32_t /*argument*/) {
     for (int32_t line = 1;; ++line) {
         while (mouse_next() != 0)

@@ -101,7 +101,7 @@ void drawboard_main(int32_t /*argument*/) {
         statement_end(line);
     };
 
-    // GOSUB 600: the drawing colour's components, read through the DAC.
+    // The subroutine at line 600: the drawing colour's components, read through the DAC.
     const auto read_colour = [&] {
         statement_end(600);
         port_out(PORT_DAC_READ_INDEX, static_cast<uint16_t>(to_integer(*v.colour)));
@@ -112,10 +112,11 @@ void drawboard_main(int32_t /*argument*/) {
         end(620);
         *v.blue = static_cast<float>(port_in(PORT_DAC_DATA));
         end(630);
-        end(640);  // RETURN
+        end(640);  // the return
     };
 
-    // GOSUB 500: the old colour gets its own components back; the wheel picks the next.
+    // The subroutine at line 500: the old colour gets its own components back; the wheel
+    // picks the next.
     const auto change_colour = [&] {
         statement_end(500);
         port_out(PORT_DAC_WRITE_INDEX, static_cast<uint16_t>(to_integer(*v.colour)));
@@ -134,7 +135,7 @@ void drawboard_main(int32_t /*argument*/) {
         end(560);
         read_colour();
         end(570);
-        end(580);  // RETURN
+        end(580);  // the return
     };
 
     set_screen_mode(12, 0, 0, 0, 0, SCREEN_MODE_GIVEN);
@@ -146,7 +147,7 @@ void drawboard_main(int32_t /*argument*/) {
     read_colour();
     end(40);
 
-    // WHILE _MOUSEINPUT: every state the mouse left since the last pass.
+    // A loop over every state the mouse left since the last pass.
 polling:
     statement_end(100);
     if (!condition(mouse_next() != 0)) goto polled;
@@ -203,7 +204,7 @@ pen_done:
         change_colour();
     }
     end(220);
-    goto polling;  // line 230: WEND
+    goto polling;  // line 230: the loop's end
 
     // The top row: the pointer through the queries and through interrupt 33h.
 polled:

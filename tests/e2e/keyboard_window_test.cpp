@@ -77,9 +77,9 @@ void report_key(const StrDesc& key) {
     write_file(scratch + "/keys", reported);
 }
 
-//   10  LOCATE 1, 1: PRINT "STATEMENT"; count
-//   20  key$ = INKEY$: IF key$ <> "" THEN report key$
-//   30  count = count + 1: GOTO 10
+//   10  at row 1, column 1: print "STATEMENT" and the count
+//   20  read one key without waiting; if there is one, report it
+//   30  count = count + 1, and on again from line 10
 void echo_program(int32_t /*argument*/) {
     const uint32_t mark = routine_enter().temporary_mark;
     for (int64_t count = 1;; ++count) {
@@ -125,9 +125,9 @@ SCENARIO(key_echo_program) {
     run_runtime_with(echo_program, window_event_loop);
 }
 
-//   10  PRINT "TYPE A KEY"
-//   20  WHILE the keyboard buffer is empty: WEND
-//   30  END
+//   10  print "TYPE A KEY"
+//   20  wait while the keyboard buffer is empty
+//   30  end
 void closing_prompt_program(int32_t /*argument*/) {
     const uint32_t mark = routine_enter().temporary_mark;
     print_text("TYPE A KEY", mark);

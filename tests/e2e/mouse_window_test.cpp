@@ -49,10 +49,10 @@ std::string state_line() {
     return line;
 }
 
-//   10  IF mode THEN SCREEN mode
-//   20  WHILE _MOUSEINPUT: log the state: WEND
-//   30  CALL INTERRUPT &H33 with AX = 3: log BX, CX, DX when they change
-//   40  GOTO 20
+//   10  if a mode is given, switch to it
+//   20  while the mouse queue holds states: log the state
+//   30  call interrupt 33h with AX = 3: log BX, CX, DX when they change
+//   40  on again from line 20
 void probe_program(int32_t /*argument*/) {
     routine_enter();
     if (probe_mode != 0) set_screen_mode(probe_mode, 0, 0, 0, 0, SCREEN_MODE_GIVEN);

@@ -1,17 +1,17 @@
 // A short translated program: it says what it is, counts, calls a subroutine, reads past
 // the end of an array, returns once too often and ends. With a number on the command line
-// it first raises that error, the way an ERROR statement would.
+// it first raises that error, the way a program's own error statement would.
 //
-//   1  PRINT "Gravewick runtime stand-in"
-//   5  IF COMMAND$ <> "" THEN ERROR VAL(COMMAND$)
+//   1  print "Gravewick runtime stand-in"
+//   5  if the command line is not empty, raise the error whose number it holds
 //  10  count = 1
-//  20  GOSUB counted
+//  20  call the subroutine counted
 //  30  value = table(count + 10)
-//  40  RETURN
-//  50  END
+//  40  return, with no call to return to
+//  50  end
 //  60  counted:
 //  70  count = count + 1
-//  80  RETURN
+//  80  return
 #include "tests/e2e/standin_program.h"
 
 #include <cstdlib>
