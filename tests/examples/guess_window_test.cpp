@@ -17,19 +17,6 @@ constexpr int32_t SCREEN_FONT = 16;
 constexpr int WINDOW_WAIT_MS = 20000;
 constexpr int EXIT_WAIT_MS = 10000;
 
-std::string keysym_of(char c) {
-    switch (c) {
-        case ' ':
-            return "space";
-        case '\r':
-            return "Return";
-        case '\b':
-            return "BackSpace";
-        default:
-            return std::string(1, c);
-    }
-}
-
 // The guess executable in its window, read through screenshots, typed at with XTest.
 class GuessWindow : public GameScreen {
 public:
@@ -55,7 +42,8 @@ public:
     }
     void type(const std::string& text) override {
         for (const char c : text)
-            require(client_.press_key(window_, keysym_of(c)), "pressing " + keysym_of(c));
+            require(client_.press_key(window_, keysym_of_character(c)),
+                    "pressing " + keysym_of_character(c));
     }
     void require(bool ok, const std::string& what) override {
         if (ok) return;

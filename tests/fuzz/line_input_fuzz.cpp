@@ -53,19 +53,6 @@ bool prepare() {
     return true;
 }
 
-constexpr uint32_t TYPES[] = {8,
-                              8 | INPUT_UNSIGNED,
-                              16,
-                              16 | INPUT_UNSIGNED,
-                              32,
-                              32 | INPUT_UNSIGNED,
-                              64,
-                              64 | INPUT_UNSIGNED,
-                              32 | INPUT_FLOAT,
-                              64 | INPUT_FLOAT,
-                              256 | INPUT_FLOAT,
-                              INPUT_STRING,
-                              INPUT_STRING | INPUT_WHOLE_LINE};
 // Enough for the 255-character limit through Tabs, few enough to keep runs quick.
 constexpr size_t KEYS_MAX = 80;
 constexpr int32_t LINE_ROW = 3;
@@ -115,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t start_mark = temporary_mark();
     InputBytes in(data, size);
     const uint8_t variable_byte = in.byte();
-    const uint32_t type = TYPES[variable_byte % std::size(TYPES)];
+    const uint32_t type = LINE_INPUT_MODEL_TYPES[variable_byte % std::size(LINE_INPUT_MODEL_TYPES)];
     const bool fixed = (type & INPUT_STRING) != 0 && (variable_byte & 0x80) != 0;
     const uint8_t page_byte = in.byte();
     const int32_t page_kind = page_byte % 4;

@@ -10,18 +10,10 @@ namespace {
 
 constexpr int32_t GAME_FONT = 16;
 
-// The keysym of the key that types character c.
+// The keysym of the key that types character c; the game upper-cases what it reads, and
+// a lower-case letter needs no Shift.
 std::string keysym_of(char c) {
-    switch (c) {
-        case ' ':
-            return "space";
-        case '\r':
-            return "Return";
-        case '\b':
-            return "BackSpace";
-        default:
-            return std::string(1, static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-    }
+    return keysym_of_character(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
 }
 
 }  // namespace

@@ -8,6 +8,23 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/input/line_input.h"
+
+// Every variable type the model knows, as the editor's type words give them.
+inline constexpr uint32_t LINE_INPUT_MODEL_TYPES[] = {8,
+                                                      8 | INPUT_UNSIGNED,
+                                                      16,
+                                                      16 | INPUT_UNSIGNED,
+                                                      32,
+                                                      32 | INPUT_UNSIGNED,
+                                                      64,
+                                                      64 | INPUT_UNSIGNED,
+                                                      32 | INPUT_FLOAT,
+                                                      64 | INPUT_FLOAT,
+                                                      256 | INPUT_FLOAT,
+                                                      INPUT_STRING,
+                                                      INPUT_STRING | INPUT_WHOLE_LINE};
+
 // Checks a line of one variable as the screen shows it against the variable's storage (a
 // StrDesc for strings, the value's bytes otherwise): the line must be a form its type
 // accepts, and the variable must hold what parsing the line gives. Returns an empty text

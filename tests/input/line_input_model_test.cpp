@@ -69,22 +69,9 @@ std::string describe(const KeyScript& keys) {
 }
 
 TEST_F(LineInputModel, EveryShownLineIsAcceptableAndStoredAsItParses) {
-    const uint32_t types[] = {8,
-                              8 | INPUT_UNSIGNED,
-                              16,
-                              16 | INPUT_UNSIGNED,
-                              32,
-                              32 | INPUT_UNSIGNED,
-                              64,
-                              64 | INPUT_UNSIGNED,
-                              32 | INPUT_FLOAT,
-                              64 | INPUT_FLOAT,
-                              256 | INPUT_FLOAT,
-                              INPUT_STRING,
-                              INPUT_STRING | INPUT_WHOLE_LINE};
     std::mt19937 random(20261213);
     uint8_t fixed_text[6] = {};
-    for (const uint32_t type : types) {
+    for (const uint32_t type : LINE_INPUT_MODEL_TYPES) {
         for (const bool fixed : {false, true}) {
             if (fixed && (type & INPUT_STRING) == 0) continue;
             for (int32_t sequence = 0; sequence < SEQUENCES_PER_TYPE; ++sequence) {

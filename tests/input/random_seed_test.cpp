@@ -12,6 +12,7 @@
 #include "runtime/strings/random.h"
 #include "tests/input/line_typing.h"
 #include "tests/screen/screen_fixture.h"
+#include "tests/strings/strings_fixture.h"
 
 namespace {
 
@@ -23,25 +24,19 @@ protected:
         keyboard_buffer_init();
         random_init();
     }
-    static std::vector<float> next_values(int32_t count) {
-        std::vector<float> values;
-        for (int32_t n = 0; n < count; ++n)
-            values.push_back(random_next(1, OMITTED));
-        return values;
-    }
 };
 
 TEST_F(RandomSeed, SeedKindThreeRestartsTheSameSequence) {
     randomize_seed(42, SEED_GIVEN_RESTART);
-    const std::vector<float> first = next_values(10);
+    const std::vector<float> first = next_random_values(10);
     randomize_seed(42, SEED_GIVEN_RESTART);
-    EXPECT_EQ(next_values(10), first);
+    EXPECT_EQ(next_random_values(10), first);
     randomize_seed(43, SEED_GIVEN_RESTART);
-    EXPECT_NE(next_values(10), first);
+    EXPECT_NE(next_random_values(10), first);
 }
 
 TEST_F(RandomSeed, SeedKindOneKeepsTheLowByteOfTheCurrentState) {
-    next_values(3);
+    next_random_values(3);
     const uint32_t low_byte = random_state() & 0xFF;
     randomize_seed(42, SEED_GIVEN);
     // 42.0 is 4045000000000000h: high word 40450000h folds to 4045h.
@@ -51,7 +46,7 @@ TEST_F(RandomSeed, SeedKindOneKeepsTheLowByteOfTheCurrentState) {
 }
 
 TEST_F(RandomSeed, PromptReadsASixteenBitSeedThroughTheLineEditor) {
-    next_values(2);
+    next_random_values(2);
     const uint32_t low_byte = random_state() & 0xFF;
     // Anything outside -32768 to 32767 cannot be typed: the last digit is taken back.
     type_into_input_line_then([] { randomize_seed(0, 0); }, keys_of("-400000"));

@@ -17,12 +17,6 @@ protected:
         StringsTest::SetUp();
         random_init();
     }
-    static std::vector<float> next_values(int32_t count) {
-        std::vector<float> values;
-        for (int32_t n = 0; n < count; ++n)
-            values.push_back(random_next(1, OMITTED));
-        return values;
-    }
 };
 
 TEST_F(RandomTest, FirstValueAfterStartUp) {
@@ -40,9 +34,9 @@ TEST_F(RandomTest, ZeroRepeatsTheCurrentValueWithoutStepping) {
 }
 
 TEST_F(RandomTest, NegativeArgumentRestartsFromItsOwnBits) {
-    next_values(5);
+    next_random_values(5);
     const float first = random_next(-3.5f, GIVEN);
-    next_values(7);
+    next_random_values(7);
     EXPECT_EQ(random_next(-3.5f, GIVEN), first);
     // -3.5f is C0600000h: (600000h) + C0h, stepped once.
     EXPECT_EQ(random_state(), ((0x6000C0u * 0xFD43FDu) + 0xC39EC3u) & 0xFFFFFFu);
@@ -50,7 +44,7 @@ TEST_F(RandomTest, NegativeArgumentRestartsFromItsOwnBits) {
 }
 
 TEST_F(RandomTest, EveryValueLiesInTheUnitInterval) {
-    for (const float value : next_values(100000)) {
+    for (const float value : next_random_values(100000)) {
         ASSERT_GE(value, 0.0f);
         ASSERT_LT(value, 1.0f);
     }
@@ -68,7 +62,7 @@ TEST_F(RandomTest, SeedBitsFoldTheHighHalfOfTheDouble) {
 }
 
 TEST_F(RandomTest, ReseedKeepsTheLowByteOfTheCurrentOrTheStartState) {
-    next_values(3);
+    next_random_values(3);
     const uint32_t low_byte = random_state() & 0xFF;
     random_reseed(0x1234, RandomRestart::KEEP_SEQUENCE);
     EXPECT_EQ(random_state(), 0x123400u | low_byte);

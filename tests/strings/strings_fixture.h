@@ -5,12 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "runtime/strings/random.h"
 #include "runtime/strings/strings.h"
 #include "tests/core/core_fixture.h"
 
 // Brings up the string tables and the strings start-up makes, over a reset core.
 void strings_start_up();
+
+// The random generator's next count values, each stepped as a call without an argument.
+inline std::vector<float> next_random_values(int32_t count) {
+    std::vector<float> values;
+    for (int32_t n = 0; n < count; ++n)
+        values.push_back(random_next(1, OMITTED));
+    return values;
+}
 
 class StringsTest : public CoreTest {
 protected:

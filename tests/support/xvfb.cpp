@@ -88,6 +88,19 @@ XClient::~XClient() {
     if (display_ != nullptr) XCloseDisplay(display_);
 }
 
+std::string keysym_of_character(char c) {
+    switch (c) {
+        case ' ':
+            return "space";
+        case '\r':
+            return "Return";
+        case '\b':
+            return "BackSpace";
+        default:
+            return std::string(1, c);
+    }
+}
+
 std::string XClient::title_of(unsigned long window) {
     // Titles may be stored as UTF-8 rather than Latin-1; either way the bytes of an
     // 8-bit text property are the title, which is all the tests compare.

@@ -31,6 +31,10 @@ private:
 };
 
 // A client connection to a test X server.
+// The keysym name of the key that types character c: "space", "Return" for '\r',
+// "BackSpace" for '\b', otherwise the character itself.
+std::string keysym_of_character(char c);
+
 class XClient {
 public:
     explicit XClient(const std::string& display_name);
