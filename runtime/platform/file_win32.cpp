@@ -50,9 +50,9 @@ FileFailure failure_of(DWORD error) {
 PlatformFile platform_file_open_read(const std::string& name, FileFailure* failure) {
     // Every share mode is granted, so that a writer that has the file open is never kept
     // from it and the file can still be deleted while it is read.
-    const HANDLE handle =
-        CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         *failure = failure_of(GetLastError());
         return NO_PLATFORM_FILE;

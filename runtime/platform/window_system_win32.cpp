@@ -106,8 +106,7 @@ SIZE outer_size(HWND window, int32_t width, int32_t height) {
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    const auto original =
-        reinterpret_cast<WNDPROC>(GetPropA(window, ORIGINAL_PROCEDURE_PROPERTY));
+    const auto original = reinterpret_cast<WNDPROC>(GetPropA(window, ORIGINAL_PROCEDURE_PROPERTY));
     switch (message) {
         case WM_CLOSE:
             if (events.close_requested != nullptr) events.close_requested();
