@@ -41,6 +41,7 @@ build_windows() {
     done
     echo "=== $dir"
     build_tree "$dir" "${flags[@]}" -DGRAVEWICK_DEPS_PREFIX="$deps/prefix" \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$GRAVEWICK_ROOT/tools/windows/wine_run.sh" \
         -DGRAVEWICK_BUILD_TESTS="${GRAVEWICK_WINDOWS_TESTS:-ON}" -DGRAVEWICK_BUILD_BENCHMARKS=OFF
 }
 

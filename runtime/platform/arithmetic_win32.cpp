@@ -1,6 +1,9 @@
-// Windows backend of the arithmetic settings: the x87 control word and a vectored
-// exception handler for the arithmetic faults.
+// Windows backend of the arithmetic settings: the x87 control word, and a vectored
+// exception handler for the processor's arithmetic faults together with the C library's
+// SIGFPE, which its own floating-point checks and raise() report through.
 #include <windows.h>
+
+#include <csignal>
 
 #include "runtime/platform/arithmetic.h"
 #include "runtime/platform/thread.h"
@@ -30,15 +33,23 @@ bool arithmetic_fault(DWORD code) {
     }
 }
 
-LONG CALLBACK on_exception(EXCEPTION_POINTERS* exception) {
-    if (fault_flag == nullptr || !arithmetic_fault(exception->ExceptionRecord->ExceptionCode))
-        return EXCEPTION_CONTINUE_SEARCH;
-    // Going on would run the faulting instruction again: the thread is held here and
-    // another thread sees the flag and ends the process.
+// Going on would run the faulting instruction again: the thread is held here for good and
+// another thread sees the flag and ends the process.
+[[noreturn]] void report_fault_and_hold() {
     fault_flag->store(1, std::memory_order_release);
     platform_wake_sleepers();
     for (;;)
         Sleep(1000);
+}
+
+LONG CALLBACK on_exception(EXCEPTION_POINTERS* exception) {
+    if (fault_flag == nullptr || !arithmetic_fault(exception->ExceptionRecord->ExceptionCode))
+        return EXCEPTION_CONTINUE_SEARCH;
+    report_fault_and_hold();
+}
+
+void on_sigfpe(int /*signal*/) {
+    if (fault_flag != nullptr) report_fault_and_hold();
 }
 
 }  // namespace
@@ -57,6 +68,7 @@ void platform_trap_arithmetic_faults(std::atomic<int32_t>* fault) {
     static const bool installed = [] {
         // First in the chain: the C library's own filter would end the process quietly.
         AddVectoredExceptionHandler(1, on_exception);
+        std::signal(SIGFPE, on_sigfpe);
         return true;
     }();
     (void)installed;

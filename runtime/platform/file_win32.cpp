@@ -49,10 +49,17 @@ FileFailure failure_of(DWORD error) {
 
 PlatformFile platform_file_open_read(const std::string& name, FileFailure* failure) {
     // Every share mode is granted, so that a writer that has the file open is never kept
-    // from it and the file can still be deleted while it is read.
-    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // from it and the file can still be deleted while it is read. A directory opens, as it
+    // does on every other system, and its first read fails: the statements report a
+    // directory where a file was expected the same way everywhere. Its handle may ask only
+    // for its attributes.
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    const bool directory =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const HANDLE handle =
+        CreateFileA(name.c_str(), directory ? FILE_READ_ATTRIBUTES : GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    directory ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         *failure = failure_of(GetLastError());
         return NO_PLATFORM_FILE;
