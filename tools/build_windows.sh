@@ -7,8 +7,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 # What the cross build needs on the build machine.
-WINDOWS_BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-                        dpkg-dev python3)
+WINDOWS_BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev)
 
 build_windows() {
     local dir="${1:-build-windows}"

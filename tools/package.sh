@@ -10,8 +10,7 @@ kind="${1:-}"
 mkdir -p "$GRAVEWICK_ROOT/dist"
 case "$kind" in
     deb)
-        # dpkg-shlibdeps, which names the libraries the package depends on.
-        ensure_packages "${RUNTIME_PACKAGES[@]}" dpkg-dev
+        ensure_packages "${RUNTIME_PACKAGES[@]}"
         build_tree build-package -DGRAVEWICK_BUILD_TESTS=OFF -DGRAVEWICK_BUILD_BENCHMARKS=OFF
         (cd "$GRAVEWICK_ROOT/build-package" && cpack -G DEB -B "$GRAVEWICK_ROOT/dist")
         ;;
