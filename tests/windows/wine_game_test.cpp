@@ -88,4 +88,12 @@ TEST_F(WineGameTest, ACloseRequestAtThePromptEndsTheGameWithExitCodeZero) {
     expect_exit_code_zero(game);
 }
 
+TEST_F(WineGameTest, CtrlBreakAtThePromptEndsTheGameWithExitCodeZero) {
+    WineGame game(server, client);
+    GamePlayer player(game);
+    player.start();
+    ASSERT_TRUE(client.press_chord(game.frame(), {"Control_L"}, "Pause"));
+    expect_exit_code_zero(game);
+}
+
 }  // namespace
