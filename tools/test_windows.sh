@@ -26,6 +26,10 @@ run_windows_suite() {
     DISPLAY= wine cmd /c exit </dev/null >/dev/null 2>&1
     echo "=== $dir: unit tests under Wine"
     ctest --test-dir "$GRAVEWICK_ROOT/$dir" -j "$JOBS" --output-on-failure
+    # The server and its desktop were started without a display; the game's tests each
+    # start their own with the private X server's.
+    "$WINESERVER" -k
+    "$WINESERVER" -w
     echo "=== $dir: gravewick.exe under Wine in its window"
     build_tree build-test -DGRAVEWICK_BUILD_TESTS=ON
     # The game's tests share the prefix and end its server after each: one at a time.

@@ -74,6 +74,9 @@ bool take_key(UINT message, WPARAM virtual_key) {
     const bool press = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     if (press && events.modifiers_at_key != nullptr)
         events.modifiers_at_key(down(VK_SHIFT), down(VK_CONTROL), down(VK_MENU));
+    // A key that makes no character (Ctrl+Tab) leaves nothing to swallow: the next key's
+    // character must come through.
+    if (press) swallowed_char = 0;
     HookedKey key;
     WPARAM derived_char = 0;
     if (!hooked_key_of(virtual_key, &key, &derived_char)) return false;
