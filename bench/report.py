@@ -187,6 +187,47 @@ def report(build, table):
               "%.0f MB (own pages %.0f MB, mapped files %.0f MB)" % (resident, own, files),
               "under 64 MB", resident < 64)
 
+    r = google_benchmark(build, "memblocks_bench")
+    access = r["mem_access_valid_block"]["ns"] / 256
+    table.add("memblocks_bench: mem_access of a valid block", "%.2f ns" % access, "under 2 ns",
+              access < 2)
+    copy, memmove = r["mem_copy_1mb"]["ns"], r["bare_memmove_1mb"]["ns"]
+    table.add("memblocks_bench: mem_copy of 1 MB", "%.0f us, %.2f x memmove" % (copy / 1e3, copy / memmove),
+              "within 1.1 x", copy <= 1.1 * memmove)
+    fill, loop = r["mem_fill_1mb_4_byte_pattern"]["ns"], r["bare_pattern_loop_1mb"]["ns"]
+    table.add("memblocks_bench: mem_fill of 1 MB, 4-byte pattern",
+              "%.0f us, %.2f x bare loop" % (fill / 1e3, fill / loop), "within 1.5 x",
+              fill <= 1.5 * loop)
+    blocks, raw = r["plasma_frame_through_blocks"]["ns"], r["plasma_frame_through_raw_pointers"]["ns"]
+    table.add("memblocks_bench: a plasma frame through blocks",
+              "%.2f ms, %.2f x raw pointers" % (blocks / 1e6, blocks / raw), "within 2 x",
+              blocks <= 2 * raw)
+    r = google_benchmark(build, "machine_bench")
+    rate = r["interpreter_moves_pushes_pops"]["per_second"] / 1e6
+    table.add("machine_bench: 30,000 moves, pushes and pops", "%.0f million instructions/s" % rate,
+              "at least 100 million/s", rate >= 100)
+
+    out = run([os.path.join(build, "bench", "mouse_latency_bench")])
+    median, tail, worst = numbers(
+        r"median ([\d.]+) us, 99th percentile ([\d.]+) us, worst ([\d.]+) us", out)
+    table.add("mouse_latency_bench: mouse event to mouse_next",
+              "median %.0f us, 99th percentile %.0f us, worst %.0f us" % (median, tail, worst),
+              "median under 1 ms", median < 1000)
+
+    out = run([os.path.join(build, "bench", "port_wait_bench")])
+    median, p90, p99, worst = numbers(
+        r"and 8, 1000 waits: median ([\d.]+) ms, 90th percentile ([\d.]+) ms, "
+        r"99th percentile ([\d.]+) ms, worst ([\d.]+) ms", out)
+    table.add("port_wait_bench: 3DAh and 8, from a random moment",
+              "median %.1f ms, 90th %.1f ms, 99th %.1f ms, worst %.1f ms" % (median, p90, p99, worst),
+              "within one pass, about 16 ms", worst <= 20)
+    median, p90, p99, worst = numbers(
+        r"xor 8, then and 8, 1000 waits: median ([\d.]+) ms, 90th percentile ([\d.]+) ms, "
+        r"99th percentile ([\d.]+) ms, worst ([\d.]+) ms", out)
+    table.add("port_wait_bench: the next pulse's start (xor 8, then and 8)",
+              "median %.1f ms, 90th %.1f ms, worst %.1f ms" % (median, p90, worst), "(reported)",
+              True)
+
 
 def main():
     if len(sys.argv) != 2:

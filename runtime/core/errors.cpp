@@ -25,7 +25,7 @@ namespace {
 // The memory-block errors are critical when they reach the dialog, though raise_error
 // records them like any other error.
 bool critical_at_dispatch(ErrorCode n) {
-    return n >= 300 && n <= 313;
+    return n >= ERROR_MEMORY_OUT_OF_RANGE && n <= ERROR_BOTH_FREED;
 }
 
 // Shows a box and returns the answer. While the program thread waits for it, an exit

@@ -26,10 +26,27 @@ inline constexpr ErrorCode ERROR_PATH_FILE_ACCESS = 75;
 inline constexpr ErrorCode ERROR_PATH_NOT_FOUND = 76;
 inline constexpr ErrorCode ERROR_OUT_OF_STACK_SPACE = 256;
 inline constexpr ErrorCode ERROR_INVALID_HANDLE = 258;
+// The memory-block errors: recorded like any other, but critical when the checkpoint
+// reports them.
+inline constexpr ErrorCode ERROR_MEMORY_OUT_OF_RANGE = 300;
+inline constexpr ErrorCode ERROR_INVALID_SIZE = 301;
+inline constexpr ErrorCode ERROR_SOURCE_OUT_OF_RANGE = 302;
+inline constexpr ErrorCode ERROR_DESTINATION_OUT_OF_RANGE = 303;
+inline constexpr ErrorCode ERROR_BOTH_OUT_OF_RANGE = 304;
+inline constexpr ErrorCode ERROR_SOURCE_FREED = 305;
+inline constexpr ErrorCode ERROR_DESTINATION_FREED = 306;
+inline constexpr ErrorCode ERROR_MEMORY_ALREADY_FREED = 307;
+inline constexpr ErrorCode ERROR_MEMORY_FREED = 308;
+inline constexpr ErrorCode ERROR_MEMORY_NOT_INITIALIZED = 309;
+inline constexpr ErrorCode ERROR_SOURCE_NOT_INITIALIZED = 310;
+inline constexpr ErrorCode ERROR_DESTINATION_NOT_INITIALIZED = 311;
+inline constexpr ErrorCode ERROR_BOTH_NOT_INITIALIZED = 312;
+inline constexpr ErrorCode ERROR_BOTH_FREED = 313;
 // Critical numbers the runtime raises by name.
 inline constexpr ErrorCode CRITICAL_DIVISION_BY_ZERO = 11;  // an arithmetic fault
 inline constexpr ErrorCode CRITICAL_IMAGE_TABLE = 502;      // the image table cannot grow
 inline constexpr ErrorCode CRITICAL_VARIABLE_MEMORY = 504;  // variable memory exhausted
+inline constexpr ErrorCode CRITICAL_MEMORY_SCRATCH = 518;   // no scratch area for a bad access
 
 // The first error raised in the current statement, 0 when none. Program thread only.
 extern ErrorCode pending_error;

@@ -1,4 +1,5 @@
 // Lock records: blocks of 10,000 records, a free stack, and a 64-bit identity counter.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -15,6 +16,11 @@ struct LockRecords {
     // Memory owned by kind-1 records; entry 0 stands for none.
     std::vector<void*> owned_memory{nullptr};
     std::vector<uint32_t> owned_memory_free;
+    // The locks of arrays still held, oldest first: an array's storage lies in the variable
+    // memory of the routine activation that made it, so the activation's exit releases
+    // the locks it added, and no block over that storage matches after the memory is
+    // handed out again.
+    std::vector<LockRecord*> array_locks;
 };
 
 LockRecords locks;
@@ -25,6 +31,10 @@ void start_lock_block() {
 }
 
 }  // namespace
+
+void lock_records_seam_set_last_identity(uint64_t identity) {
+    locks.last_identity = identity;
+}
 
 void lock_records_init() {
     for (void* memory : locks.owned_memory)
@@ -43,7 +53,8 @@ LockRecord* lock_take() {
         if (locks.blocks.empty() || locks.next_in_block == LOCK_BLOCK_RECORDS) start_lock_block();
         record = &locks.blocks.back()[locks.next_in_block++];
     }
-    record->identity = ++locks.last_identity;
+    if (++locks.last_identity == LOCK_IDENTITY_NEVER) ++locks.last_identity;
+    record->identity = locks.last_identity;
     record->kind = 0;
     record->owned_memory = 0;
     return record;
@@ -75,4 +86,19 @@ void lock_attach_memory(LockRecord* r, void* memory) {
 
 void* lock_owned_memory(const LockRecord* r) {
     return r->owned_memory != 0 ? locks.owned_memory[r->owned_memory] : nullptr;
+}
+
+void lock_track_array(LockRecord* r) {
+    locks.array_locks.push_back(r);
+}
+
+int32_t lock_array_mark() {
+    return static_cast<int32_t>(locks.array_locks.size());
+}
+
+void lock_release_arrays_since(int32_t mark) {
+    while (static_cast<int32_t>(locks.array_locks.size()) > std::max(mark, 0)) {
+        lock_release(locks.array_locks.back());
+        locks.array_locks.pop_back();
+    }
 }

@@ -94,7 +94,9 @@ void variable_top_restore(uint8_t* saved);
 // block, so that a stale reference can be told from a live one.
 // ---------------------------------------------------------------------------------------
 enum LockKind : int32_t {
-    LOCK_OWNS_MEMORY = 1,  // a memory block whose memory is freed with the record
+    LOCK_REGION = 0,        // a memory block over memory the record does not own
+    LOCK_OWNS_MEMORY = 1,   // a memory block whose memory is freed with the record
+    LOCK_IMAGE_PIXELS = 2,  // an image's pixels, the lock kept in the image itself
     LOCK_ROUTINE = 3,
     LOCK_ARRAY = 4,
 };
@@ -108,21 +110,38 @@ struct LockRecord {
 };
 static_assert(sizeof(LockRecord) == 16, "lock records are 16 bytes");
 
+// The identity a released memory block carries in place of its lock's. lock_take never
+// hands it out, so a released block can never match a record taken again later, however
+// many identities the program has used up.
+inline constexpr uint64_t LOCK_IDENTITY_NEVER = 0x3FFFFFFD;
+
 inline constexpr int32_t LOCK_BLOCK_RECORDS = 10000;
 inline constexpr int32_t LOCK_FREE_STACK_FIRST_CAPACITY = 1000;
 
 // Allocates the first block of lock records and the free stack.
 void lock_records_init();
 
-// Takes a record with a new identity (one more than the last handed out); the caller sets
-// the kind.
+// Takes a record with a new identity (one more than the last handed out, stepping over
+// LOCK_IDENTITY_NEVER); the caller sets the kind.
 LockRecord* lock_take();
 
 // Releases r: its identity becomes 0 and memory it owns (kind 1) is freed.
 void lock_release(LockRecord* r);
+
+// Test seam: the next identity handed out follows identity.
+void lock_records_seam_set_last_identity(uint64_t identity);
 
 // Hands memory (from malloc) to a kind-1 record, to be freed when the record is released.
 void lock_attach_memory(LockRecord* r, void* memory);
 
 // The memory a kind-1 record owns, or null.
 void* lock_owned_memory(const LockRecord* r);
+
+// Records r as the lock of an array just made in the running routine activation.
+void lock_track_array(LockRecord* r);
+
+// How many array locks are held; a routine keeps it at entry.
+int32_t lock_array_mark();
+
+// Releases the locks of the arrays made since mark, newest first (at routine exit).
+void lock_release_arrays_since(int32_t mark);

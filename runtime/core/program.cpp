@@ -136,6 +136,7 @@ ArrayDescriptor* array_new(std::span<const ArrayDimension> dimensions, int32_t e
     std::memset(array->elements, 0, static_cast<size_t>(bytes));
     array->lock = lock_take();
     array->lock->kind = LOCK_ARRAY;
+    lock_track_array(array->lock);
     array->element_size_bytes = element_size;
     array->dimension_count = static_cast<int32_t>(checked.size());
     array->element_count = static_cast<int32_t>(element_count);

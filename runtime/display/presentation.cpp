@@ -287,10 +287,10 @@ void presentation_state_reset() {
     p.fullscreen_smooth.store(0);
     p.saved_window_id = 0;
     p.bar_kind = BARS_NONE;
-    p.mouse_offset_x = fresh_values.mouse_offset_x;
-    p.mouse_offset_y = fresh_values.mouse_offset_y;
-    p.mouse_scale_x = fresh_values.mouse_scale_x;
-    p.mouse_scale_y = fresh_values.mouse_scale_y;
-    p.mouse_max_x = fresh_values.mouse_max_x;
-    p.mouse_max_y = fresh_values.mouse_max_y;
+    p.mouse_offset_x.store(fresh_values.mouse_offset_x.load());
+    p.mouse_offset_y.store(fresh_values.mouse_offset_y.load());
+    p.mouse_scale_x.store(fresh_values.mouse_scale_x.load());
+    p.mouse_scale_y.store(fresh_values.mouse_scale_y.load());
+    p.mouse_max_x.store(fresh_values.mouse_max_x.load());
+    p.mouse_max_y.store(fresh_values.mouse_max_y.load());
 }

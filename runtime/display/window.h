@@ -73,13 +73,15 @@ struct PresentationState {
     int32_t target_width = 640;   // the area the frame is drawn into
     int32_t target_height = 400;
     BarKind bar_kind = BARS_NONE;
-    // The mouse mapping from window to frame coordinates, for the mouse intake.
-    int32_t mouse_offset_x = 0;
-    int32_t mouse_offset_y = 0;
-    float mouse_scale_x = 1.0f;
-    float mouse_scale_y = 1.0f;
-    int32_t mouse_max_x = 639;
-    int32_t mouse_max_y = 399;
+    // The mouse mapping from window to frame coordinates: written here, read by the mouse
+    // queries on the program thread, so each word is an atomic of its own. A query that
+    // meets a mapping half-way through a change maps one position with a mix of the two.
+    std::atomic<int32_t> mouse_offset_x{0};
+    std::atomic<int32_t> mouse_offset_y{0};
+    std::atomic<float> mouse_scale_x{1.0f};
+    std::atomic<float> mouse_scale_y{1.0f};
+    std::atomic<int32_t> mouse_max_x{639};
+    std::atomic<int32_t> mouse_max_y{399};
 };
 extern PresentationState presentation;
 

@@ -15,6 +15,7 @@
 #include "runtime/input/keyboard.h"
 #include "runtime/input/keyboard_buffer.h"
 #include "runtime/machine/machine.h"
+#include "runtime/memblocks/memblocks.h"
 #include "runtime/net/net.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
@@ -34,6 +35,7 @@ void static_tables_init() {
     return_stack_init();
     string_tables_init();
     lock_records_init();
+    memblocks_init();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/core/errors.h"
+#include "runtime/core/memory.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/images.h"
 #include "runtime/screen/private/screen_state.h"
@@ -107,6 +108,13 @@ void resize_image_page(const WidthRequest& r) {
     const int32_t fg = page.fg;
     const uint32_t bg = page.bg;
     const int32_t font = page.font;
+    // Blocks over the old pixels must not reach the buffer freed here or past the end of a
+    // smaller image: the image gives up its lock, which makes every one of them stale.
+    if (page.lock_id != 0) {
+        lock_release(page.lock);
+        page.lock = nullptr;
+        page.lock_id = 0;
+    }
     if (owned) std::free(page.pixels);
     page.pixels = buffer;
     page.width = static_cast<uint16_t>(width);

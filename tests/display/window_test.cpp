@@ -13,6 +13,8 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/display/frames.h"
+#include "runtime/display/mouse.h"
+#include "runtime/screen/images.h"
 #include "runtime/strings/strings.h"
 #include "tests/screen/screen_fixture.h"
 
@@ -286,6 +288,28 @@ TEST_F(Presentation, FullScreenFallsBackToTheDesktopResolutionWithBarsWhenKeepin
     EXPECT_EQ(presentation.mouse_offset_x, -240);
     EXPECT_EQ(presentation.mouse_scale_x, 640.0f / 1440.0f);
     EXPECT_FALSE(last_plan.smooth);
+}
+
+TEST_F(Presentation, TheMouseOverTheBarsOfAspectKeepingFullScreenMapsToTheFrameEdges) {
+    reset_core_state();
+    screen_start_up();
+    set_screen_mode(12, 0, 0, 0, 0, SCREEN_MODE_GIVEN);
+    shown_in_window(480);
+    possible_modes = {"1920x1080:32"};
+    presentation.fullscreen_request.store(2);
+    present();
+    on_reshape(1920, 1080);
+    present();
+    ASSERT_EQ(presentation.bar_kind, BARS_LEFT_RIGHT);
+    struct Case {
+        int32_t window_x;
+        float page_x;
+    };
+    const Case cases[] = {{0, 0},     {239, 0},    {240, 0},    {241, 0},   {243, 1},
+                          {960, 320}, {1679, 639}, {1680, 639}, {1919, 639}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mouse_page_x(c.window_x), c.page_x) << "window x " << c.window_x;
+    EXPECT_EQ(mouse_page_y(1079), 479.0f);
 }
 
 TEST_F(Presentation, StretchedFullScreenAtTheDesktopResolutionCoversTheWholeScreen) {
