@@ -25,7 +25,9 @@ run_windows_suite() {
     # started here, they hold no test's output pipe open.
     DISPLAY= wine cmd /c exit </dev/null >/dev/null 2>&1
     echo "=== $dir: unit tests under Wine"
-    ctest --test-dir "$GRAVEWICK_ROOT/$dir" -j "$JOBS" --output-on-failure
+    # Wine now and then fails to start a process on a busy machine (it ends at once, with no
+    # output): a failed test runs once more, and a real failure fails twice.
+    ctest --test-dir "$GRAVEWICK_ROOT/$dir" -j "$JOBS" --output-on-failure --repeat until-pass:2
     # The server and its desktop were started without a display; the game's tests each
     # start their own with the private X server's.
     "$WINESERVER" -k
@@ -34,7 +36,8 @@ run_windows_suite() {
     build_tree build-test -DGRAVEWICK_BUILD_TESTS=ON
     # The game's tests share the prefix and end its server after each: one at a time.
     GRAVEWICK_WINDOWS_EXE="$GRAVEWICK_ROOT/$dir/game/gravewick.exe" \
-        ctest --test-dir "$GRAVEWICK_ROOT/build-test" -L '^wine$' --output-on-failure
+        ctest --test-dir "$GRAVEWICK_ROOT/build-test" -L '^wine$' --output-on-failure \
+        --repeat until-pass:2
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

@@ -84,3 +84,8 @@ gravewick_test(process_tests
     process/process_test.cpp
     process/routines_test.cpp
 )
+
+gravewick_test(memblocks_tests
+    memblocks/block_model.cpp
+    memblocks/memblocks_test.cpp
+)
