@@ -1,10 +1,14 @@
 # The unit tests of the Windows build (tools/build_windows.sh), run under Wine by
-# tools/test_windows.sh: the test binaries whose tests need no X server, each test in a
+# tools/test_windows.sh: the test files that need no X server and no POSIX call (not
+# keyboard_test, line_input_test, platform_test, the e2e, game and example tests), each test in a
 # process of its own as on Linux, started through CMAKE_CROSSCOMPILING_EMULATOR. The window
 # tests of the Windows build are in wine_game_tests, which the Linux build runs.
 add_library(gravewick_test_support STATIC
     core/core_fixture.cpp
     input/input_fixture.cpp
+    input/line_input_model.cpp
+    input/line_typing.cpp
+    input/line_typing_screen.cpp
     screen/screen_fixture.cpp
     strings/strings_fixture.cpp
     support/child_process_win32.cpp
@@ -44,6 +48,7 @@ gravewick_test(strings_tests
     strings/number_text_test.cpp
     strings/numeric_functions_test.cpp
     strings/print_using_test.cpp
+    strings/random_test.cpp
     strings/string_functions_test.cpp
     strings/string_model.cpp
     strings/string_model_expressions.cpp
@@ -72,11 +77,19 @@ gravewick_test(input_tests
     input/key_intake_test.cpp
     input/key_intake_threads_test.cpp
     input/keyboard_buffer_test.cpp
+    input/line_input_model_test.cpp
+    input/random_seed_test.cpp
 )
 
 gravewick_test(display_tests
     display/frames_test.cpp
+    display/mouse_test.cpp
     display/window_test.cpp
+)
+
+gravewick_test(machine_tests
+    machine/machine_test.cpp
+    machine/ports_test.cpp
 )
 
 gravewick_test(process_tests
