@@ -126,6 +126,22 @@ def report(build, table):
     table.add("display_bench: 80x25 text, one changed cell", "%.1f us" % cell, "under 20 us",
               cell < 20)
 
+    r = google_benchmark(build, "graphics_bench")
+    paint, flood = r["paint_rectangle"]["ns"], r["bare_flood"]["ns"]
+    table.add("graphics_bench: paint inside a 600x440 outline",
+              "%.2f ms, %.2f x bare flood" % (paint / 1e6, paint / flood), "within 3 x",
+              paint <= 3 * flood)
+    lines, dda = r["draw_lines"]["ns"], r["bare_dda_lines"]["ns"]
+    table.add("graphics_bench: 10,000 random lines", "%.1f ms, %.2f x bare DDA" % (lines / 1e6, lines / dda),
+              "within 2 x", lines <= 2 * dda)
+    circle = r["circle_radius_200"]["ns"] / 1e3
+    table.add("graphics_bench: circle of radius 200", "%.1f us" % circle, "under 50 us", circle < 50)
+    fill, blend = r["box_fill_alpha_100"], r["bare_blend_loop"]
+    rate = fill["per_second"] / 1e6
+    table.add("graphics_bench: 640x480 fill, alpha 100, 32-bit",
+              "%.0f million pixels/s, %.2f x bare blend" % (rate, fill["ns"] / blend["ns"]),
+              "at least 100 million/s, within 2 x", rate >= 100 and fill["ns"] <= 2 * blend["ns"])
+
     out = run([os.path.join(build, "bench", "idle_cpu_bench")])
     no_timer, = numbers(r"no timer:\s+([\d.]+) %", out)
     with_timer, = numbers(r"250 ms timer:\s*([\d.]+) %", out)

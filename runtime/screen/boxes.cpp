@@ -22,25 +22,35 @@ int32_t round_to_pixel(float value) {
     return static_cast<int32_t>(rounded);
 }
 
-struct PixelPoint {
-    int32_t x;
-    int32_t y;
+// One colour blended onto any pixel, as four rows of 256 results: every channel of a blend
+// (the alpha included) depends only on the same channel of the pixel, so blending the
+// colour onto the 256 grey pixels of equal channels gives each row whole, and a fill then
+// takes four lookups a pixel. The results are blend_pixel's by construction.
+struct ChannelRows {
+    uint32_t alpha[256];
+    uint32_t red[256];
+    uint32_t green[256];
+    uint32_t blue[256];
+
+    uint32_t blend(uint32_t pixel) const {
+        return alpha[pixel >> 24] | red[pixel >> 16 & 0xFF] | green[pixel >> 8 & 0xFF] |
+               blue[pixel & 0xFF];
+    }
 };
 
-// A program point in pixels by the page's coordinate mode: as given, shifted by the
-// viewport origin, or scaled and offset by the window mapping before the shift.
-PixelPoint map_point(const ImageRecord& page, float x, float y) {
-    switch (page.coord_mode) {
-        case 0:
-            return {round_to_pixel(x), round_to_pixel(y)};
-        case 1:
-            return {round_to_pixel(x) + page.view_origin_x, round_to_pixel(y) + page.view_origin_y};
-        default:
-            return {
-                round_to_pixel(x * page.window_scale_x + page.window_offset_x) + page.view_origin_x,
-                round_to_pixel(y * page.window_scale_y + page.window_offset_y) +
-                    page.view_origin_y};
+// Below this many pixels a box blends each pixel directly: making the rows costs 256 blends.
+constexpr size_t CHANNEL_ROWS_MIN_PIXELS = 1024;
+
+ChannelRows channel_rows(uint32_t colour) {
+    ChannelRows rows;
+    for (uint32_t value = 0; value < 256; ++value) {
+        const uint32_t mixed = blend_pixel(colour, value * 0x01010101u);
+        rows.alpha[value] = mixed & 0xFF000000;
+        rows.red[value] = mixed & 0x00FF0000;
+        rows.green[value] = mixed & 0x0000FF00;
+        rows.blue[value] = mixed & 0x000000FF;
     }
+    return rows;
 }
 
 // Fills the inclusive rectangle, which the caller has put inside the page.
@@ -58,18 +68,45 @@ void fill_rectangle(ImageRecord& page, int32_t x1, int32_t y1, int32_t x2, int32
     const uint32_t alpha = colour >> 24;
     if (alpha == 0 && page.no_blend == 0) return;
     auto* const pixels = reinterpret_cast<uint32_t*>(page.pixels);
-    for (int32_t y = y1; y <= y2; ++y) {
-        uint32_t* row = pixels + static_cast<size_t>(y) * page.width + x1;
-        if (page.no_blend != 0 || alpha == 255) {
+    if (page.no_blend != 0 || alpha == 255) {
+        for (int32_t y = y1; y <= y2; ++y) {
+            uint32_t* row = pixels + static_cast<size_t>(y) * page.width + x1;
             std::fill(row, row + row_pixels, colour);
-        } else {
+        }
+        return;
+    }
+    const size_t area = row_pixels * static_cast<size_t>(y2 - y1 + 1);
+    if (area < CHANNEL_ROWS_MIN_PIXELS) {
+        for (int32_t y = y1; y <= y2; ++y) {
+            uint32_t* row = pixels + static_cast<size_t>(y) * page.width + x1;
             for (size_t i = 0; i < row_pixels; ++i)
                 row[i] = blend_pixel(colour, row[i]);
         }
+        return;
+    }
+    const ChannelRows rows = channel_rows(colour);
+    for (int32_t y = y1; y <= y2; ++y) {
+        uint32_t* row = pixels + static_cast<size_t>(y) * page.width + x1;
+        for (size_t i = 0; i < row_pixels; ++i)
+            row[i] = rows.blend(row[i]);
     }
 }
 
 }  // namespace
+
+PixelPoint map_point(const ImageRecord& page, float x, float y) {
+    switch (page.coord_mode) {
+        case 0:
+            return {round_to_pixel(x), round_to_pixel(y)};
+        case 1:
+            return {round_to_pixel(x) + page.view_origin_x, round_to_pixel(y) + page.view_origin_y};
+        default:
+            return {
+                round_to_pixel(x * page.window_scale_x + page.window_offset_x) + page.view_origin_x,
+                round_to_pixel(y * page.window_scale_y + page.window_offset_y) +
+                    page.view_origin_y};
+    }
+}
 
 void fill_box(float x1, float y1, float x2, float y2, uint32_t colour) {
     if (error_pending() || write_page.image == nullptr) return;

@@ -1,12 +1,14 @@
 // The plain pixel stores and the alpha blending of 32-bit images.
 //
-// Blending is done with arithmetic per pixel rather than with the classic 16 MB channel
-// table and its 64 KB alpha table: the formulas below are exactly the ones the tables were
-// filled with, in the same precision and rounding, so every result is the table's.
-#include <cmath>
+// Blending is done with integer arithmetic per pixel rather than with the classic 16 MB
+// channel table and its 64 KB alpha table. The tables hold x s + (1 - x) d with x = a / 255
+// and 255 - (255 - a)(255 - b) / 255, each rounded to nearest; neither exact value can lie
+// on a half (the fractional part is a multiple of 1/255), and single precision is far
+// finer than the distance to one, so adding 127 before dividing by 255 gives every entry
+// exactly. The screen tests compare the two for every input.
 
-#include "runtime/screen/images.h"
 #include "runtime/screen/pixels.h"
+#include "runtime/screen/images.h"
 
 namespace {
 
@@ -14,19 +16,15 @@ uint32_t alpha_of(uint32_t colour) {
     return colour >> 24;
 }
 
-// One channel of a colour of alpha laid over a pixel: the mix is made in single
-// precision and rounded to nearest with ties to even, as the channel table was.
+// One channel of a colour of alpha laid over a pixel: the channel table's entry.
 uint32_t mix_channel(uint32_t alpha, uint32_t source, uint32_t destination) {
-    const float x = static_cast<float>(alpha) / 255.0f;
-    const float over = x * static_cast<float>(source);
-    const float under = (1.0f - x) * static_cast<float>(destination);
-    return static_cast<uint32_t>(std::nearbyint(over + under));
+    return (alpha * source + (255 - alpha) * destination + 127) / 255;
 }
 
-// The alpha of a colour of alpha a laid over a pixel of alpha b: what shows through both.
+// The alpha of a colour of alpha a laid over a pixel of alpha b, what shows through
+// neither: the alpha table's entry.
 uint32_t combined_alpha(uint32_t a, uint32_t b) {
-    const double through = (1.0 - a / 255.0) * (1.0 - b / 255.0);
-    return static_cast<uint32_t>(std::nearbyint((1.0 - through) * 255.0));
+    return 255 - ((255 - a) * (255 - b) + 127) / 255;
 }
 
 // Half-transparent colours skip the multiplications: each channel is the average of the

@@ -23,6 +23,18 @@ void plot_pixel(int32_t x, int32_t y, uint32_t colour);
 // The plain pixel store on the write page, inside its graphics viewport only.
 void plot_pixel_clipped(int32_t x, int32_t y, uint32_t colour);
 
+// A point of the write page in pixels.
+struct PixelPoint {
+    int32_t x;
+    int32_t y;
+};
+
+// Program coordinates mapped to pixels by the page's coordinate mode (as given, shifted by
+// the viewport origin, or through the window mapping first), each rounded to nearest with
+// ties to even. NaN and values beyond any page come out as far-off pixels, never as
+// undefined conversions.
+PixelPoint map_point(const ImageRecord& page, float x, float y);
+
 // The filled box between two corners in program coordinates: mapped through the write
 // page's viewport and window, sorted, clipped to the viewport.
 void fill_box(float x1, float y1, float x2, float y2, uint32_t colour);

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "runtime/screen/pixels.h"
 #include "tests/screen/pixel_checks.h"
@@ -193,5 +194,74 @@ TEST_F(FilledBoxes, PixelBoxesAreNeitherSortedNorAllowedOffThePage) {
         set_viewport(page(0), {100, 100, 110, 110}, 0, 0);
         fill_box_pixels(c.given.x1, c.given.y1, c.given.x2, c.given.y2, 7);
         EXPECT_TRUE(holds_box(page(0), c.filled, 7, 0)) << c.what;
+    }
+}
+
+namespace {
+
+// The classic channel table's entry for (alpha, source, destination), computed as the table
+// was filled: in single precision, rounded to nearest with ties to even.
+uint32_t channel_table(uint32_t alpha, uint32_t source, uint32_t destination) {
+    const float x = static_cast<float>(alpha) / 255.0f;
+    return static_cast<uint32_t>(std::nearbyint(static_cast<float>(
+        x * static_cast<float>(source) + (1.0f - x) * static_cast<float>(destination))));
+}
+
+// The classic alpha table's entry for (a, b): the alpha of a laid over b.
+uint32_t alpha_table(uint32_t a, uint32_t b) {
+    return static_cast<uint32_t>(
+        std::nearbyint((1.0 - (1.0 - a / 255.0) * (1.0 - b / 255.0)) * 255.0));
+}
+
+}  // namespace
+
+TEST_F(Blending, EveryBlendEqualsTheTablesForEveryInput) {
+    // Every alpha, every source and destination channel: each channel of the result is the
+    // channel table's, the alpha the alpha table's (the pixel's alpha first), except for
+    // the half-transparent alphas, whose channels average and whose alpha is row 127 or
+    // 128 of the alpha table at the pixel's alpha.
+    int64_t failures = 0;
+    for (uint32_t a = 0; a < 256; ++a) {
+        for (uint32_t s = 0; s < 256; ++s) {
+            for (uint32_t d = 0; d < 256; ++d) {
+                const uint32_t colour = a << 24 | s << 16 | s << 8 | s;
+                const uint32_t pixel = d << 24 | d << 16 | d << 8 | d;
+                const uint32_t got = blend_pixel(colour, pixel);
+                uint32_t want;
+                if (a == 0) {
+                    want = pixel;
+                } else if (a == 255) {
+                    want = colour;
+                } else if (a == 127 || a == 128) {
+                    const uint32_t average = ((s & 0xFE) + (d & 0xFE)) / 2;
+                    want = alpha_table(a, d) << 24 | average * 0x010101u;
+                } else {
+                    want = alpha_table(d, a) << 24 | channel_table(a, s, d) * 0x010101u;
+                }
+                if (got != want && ++failures <= 10) {
+                    ADD_FAILURE() << std::hex << "colour 0x" << colour << " over 0x" << pixel
+                                  << " gives 0x" << got << ", the tables 0x" << want;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(FilledBoxes, LargeBlendedFillsEqualTheBlendOfEachPixel) {
+    // Large boxes blend through rows of results made once per fill; every pixel of a page
+    // holding every colour value must come out as blend_pixel makes it.
+    const uint32_t colours[] = {0x64FF8000, 0x80FFFFFF, 0x7F102030, 0x01FFFFFF, 0xFE000000};
+    for (const uint32_t colour : colours) {
+        ImageRecord& im = select_32_bit_image(256, 64, 0);
+        auto* pixels = reinterpret_cast<uint32_t*>(im.pixels);
+        for (uint32_t i = 0; i < 256u * 64u; ++i)
+            pixels[i] = (i * 2654435761u) ^ (i << 7);
+        std::vector<uint32_t> before(pixels, pixels + 256 * 64);
+        fill_box(0, 0, 255, 63, colour);
+        for (size_t i = 0; i < before.size(); ++i) {
+            ASSERT_EQ(pixels[i], blend_pixel(colour, before[i]))
+                << std::hex << "colour 0x" << colour << " pixel 0x" << before[i];
+        }
     }
 }
