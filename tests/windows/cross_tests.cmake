@@ -12,6 +12,7 @@ add_library(gravewick_test_support STATIC
     screen/screen_fixture.cpp
     strings/strings_fixture.cpp
     support/child_process_win32.cpp
+    support/picture_text.cpp
     support/scenario.cpp
     support/scratch_directory.cpp
     support/screen_reader.cpp
@@ -101,4 +102,8 @@ gravewick_test(process_tests
 gravewick_test(memblocks_tests
     memblocks/block_model.cpp
     memblocks/memblocks_test.cpp
+)
+
+gravewick_test(graphics_tests
+    graphics/graphics_test.cpp
 )
