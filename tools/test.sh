@@ -2,7 +2,8 @@
 # Installs what is missing, checks that no file includes a header of a higher layer, builds
 # and runs the whole test suite three times: the normal build, under AddressSanitizer with
 # UndefinedBehaviorSanitizer, and under ThreadSanitizer; then builds the fuzz targets with
-# clang and fuzzes each for FUZZ_SECONDS.
+# clang and fuzzes each for FUZZ_SECONDS. Then, when the mingw-w64 cross compiler is
+# present (CI installs it), the Windows build under Wine (tools/test_windows.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 ensure_packages "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
@@ -37,4 +38,17 @@ run_suite build-asan -DGRAVEWICK_SANITIZER=address
 # game_window) adds nothing under it but time, and plays in the two other suites.
 run_suite build-tsan -DGRAVEWICK_SANITIZER=thread -- -LE '^game_window$'
 run_fuzz
+
+# The Windows executables under Wine: CI installs the cross compiler and Wine; elsewhere
+# the suite runs where someone installed them (tools/test_windows.sh does).
+source "$GRAVEWICK_ROOT/tools/test_windows.sh"
+if [ "${CI:-}" = true ]; then
+    ensure_packages "${WINDOWS_BUILD_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}"
+fi
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 && command -v wine >/dev/null 2>&1; then
+    run_windows_suite
+else
+    echo "=== build-windows: no mingw-w64 cross compiler or Wine here, left out" \
+         "(tools/test_windows.sh installs them and runs it)"
+fi
 echo "=== all suites passed"

@@ -1,13 +1,11 @@
 // The window: its creation, the window library's callbacks, the window-procedure hook and
 // the freeglut and OpenGL backend that present_frame draws through.
-#include <GL/freeglut.h>
-#include <GL/glu.h>
-
+#include "runtime/display/window.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/display/frames.h"
 #include "runtime/display/mouse.h"
-#include "runtime/display/window.h"
 #include "runtime/input/keyboard.h"
+#include "runtime/platform/opengl.h"
 #include "runtime/platform/thread.h"
 #include "runtime/platform/window_system.h"
 

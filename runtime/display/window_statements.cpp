@@ -3,7 +3,7 @@
 // The window library belongs to the window thread: a title or a visibility change asked
 // for here is left in a word the window thread reads on its next redisplay tick, within
 // about 8 ms, and applies through the library itself.
-#include <GL/freeglut.h>
+#include "runtime/platform/opengl.h"
 
 #include <memory>
 #include <vector>

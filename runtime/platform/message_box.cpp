@@ -94,7 +94,7 @@ MessageBoxAnswer platform_message_box(const std::string& caption, const std::str
     if (Seam* seam = active_seam.load(std::memory_order_acquire)) {
         return seam_box(*seam, {caption, text, buttons, modality, MessageBoxAnswer::FAILED});
     }
-    return host_message_box(caption, text, buttons);
+    return host_message_box(caption, text, buttons, modality);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 // Host message boxes through SDL2, which opens its own X connection and needs no window.
+// An X server has no system-modal boxes: every box is a window of its own.
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -19,7 +20,7 @@ constexpr int NO_BUTTON = 0;
 }  // namespace
 
 MessageBoxAnswer host_message_box(const std::string& caption, const std::string& text,
-                                  MessageBoxButtons buttons) {
+                                  MessageBoxButtons buttons, MessageBoxModality /*modality*/) {
     if (!display_present()) {
         std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
         return MessageBoxAnswer::FAILED;

@@ -33,7 +33,14 @@ constexpr size_t NUMBER_TEXT_CAPACITY = 5376;
 constexpr int DIGITS_AFTER_FIRST = 255;
 
 // The platform's conversion into text (which grows when the capacity is ever short).
-[[gnu::format(printf, 2, 3)]] void format_number(std::string& text, const char* format, ...) {
+// The C99 conversions, as the GNU C library and mingw-w64's own printf family have them
+// (the Windows build checks against the latter, not the system's older one).
+#ifdef __MINGW32__
+[[gnu::format(gnu_printf, 2, 3)]]
+#else
+[[gnu::format(printf, 2, 3)]]
+#endif
+void format_number(std::string& text, const char* format, ...) {
     text.resize(NUMBER_TEXT_CAPACITY);
     va_list arguments;
     va_start(arguments, format);

@@ -566,8 +566,13 @@ SCENARIO(slot_still_holding_a_buffer) {
 TEST(FrameRing, SlotThatStillHoldsABufferEndsTheProcess) {
     const ChildResult result = run_scenario("slot_still_holding_a_buffer");
     ASSERT_TRUE(result.exited) << result.output;
+#ifdef _WIN32
+    // The status reaches the parent whole.
+    EXPECT_EQ(result.exit_code, EXIT_BROKEN_FRAME_RING) << result.output;
+#else
     // The status reaches the parent as its low eight bits.
     EXPECT_EQ(result.exit_code, EXIT_BROKEN_FRAME_RING & 0xFF) << result.output;
+#endif
 }
 
 // ---------------------------------------------------------------------------------------

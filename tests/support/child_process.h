@@ -36,6 +36,10 @@ private:
     void drain_output(int timeout_ms);
 
     pid_t pid_ = -1;
+#ifdef _WIN32
+    void* process_handle_ = nullptr;  // the process's handle
+    void* output_pipe_ = nullptr;     // the reading end of its output pipe
+#endif
     int output_fd_ = -1;
     std::string output_;
     bool reaped_ = false;

@@ -66,7 +66,7 @@ ChildResult run_scenario(const std::string& name, const std::vector<std::string>
                          const std::vector<std::string>& extra_env, int timeout_ms) {
     std::vector<std::string> child_args{"--scenario", name};
     child_args.insert(child_args.end(), args.begin(), args.end());
-    ChildProcess child("/proc/self/exe", child_args, extra_env);
+    ChildProcess child(platform_executable_path(), child_args, extra_env);
     return child.wait(timeout_ms);
 }
 
@@ -85,7 +85,11 @@ void run_runtime_with(ProgramMain program, WindowLoop window_loop,
     // real one.
     const time_t now = time(nullptr);
     tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     clock_seam_set_calendar(
         now, start_time_of_day.value_or(LocalTime{local.tm_hour, local.tm_min, local.tm_sec}));
 

@@ -5,4 +5,4 @@
 
 // Shows a box on the host's display and waits for its answer.
 MessageBoxAnswer host_message_box(const std::string& caption, const std::string& text,
-                                  MessageBoxButtons buttons);
+                                  MessageBoxButtons buttons, MessageBoxModality modality);

@@ -1,0 +1,113 @@
+// Windows backend of the file layer: CreateFile with full sharing, ReadFile at an offset,
+// GetFileSizeEx, CloseHandle and DeleteFile.
+#include "runtime/platform/file.h"
+
+#include <windows.h>
+
+namespace {
+
+// A kernel handle has only 32 significant bits, even in a 64-bit process (the system keeps
+// them so for 32-bit processes that share them), so it fits PlatformFile; the invalid
+// handle value is -1 like NO_PLATFORM_FILE.
+HANDLE handle_of(PlatformFile file) {
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(file));
+}
+
+PlatformFile file_of(HANDLE handle) {
+    return static_cast<PlatformFile>(reinterpret_cast<intptr_t>(handle));
+}
+
+FileFailure failure_of(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return FileFailure::NOT_FOUND;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_DIRECTORY:
+            return FileFailure::PATH_NOT_FOUND;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return FileFailure::ACCESS_DENIED;
+        case ERROR_NOT_READY:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_DEV_NOT_EXIST:
+            return FileFailure::NOT_READY;
+        case ERROR_TOO_MANY_OPEN_FILES:
+        case ERROR_READ_FAULT:
+        case ERROR_GEN_FAILURE:
+            return FileFailure::OTHER;
+        default:
+            return FileFailure::NOT_FOUND;
+    }
+}
+
+}  // namespace
+
+PlatformFile platform_file_open_read(const std::string& name, FileFailure* failure) {
+    // Every share mode is granted, so that a writer that has the file open is never kept
+    // from it and the file can still be deleted while it is read. A directory opens, as it
+    // does on every other system, and its first read fails: the statements report a
+    // directory where a file was expected the same way everywhere. Its handle may ask only
+    // for its attributes.
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    const bool directory =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const HANDLE handle =
+        CreateFileA(name.c_str(), directory ? FILE_READ_ATTRIBUTES : GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    directory ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *failure = failure_of(GetLastError());
+        return NO_PLATFORM_FILE;
+    }
+    *failure = FileFailure::NONE;
+    return file_of(handle);
+}
+
+int64_t platform_file_read_at(PlatformFile file, uint64_t offset, void* buffer, uint64_t length) {
+    if (file == NO_PLATFORM_FILE || offset > static_cast<uint64_t>(INT64_MAX)) return -1;
+    auto* out = static_cast<unsigned char*>(buffer);
+    uint64_t done = 0;
+    // One ReadFile takes at most a DWORD of bytes; only a read of 0 means the end.
+    constexpr uint64_t MAX_CHUNK_BYTES = 1u << 30;
+    while (done < length) {
+        const uint64_t left = length - done;
+        const DWORD chunk = static_cast<DWORD>(left > MAX_CHUNK_BYTES ? MAX_CHUNK_BYTES : left);
+        const uint64_t at = offset + done;
+        if (at > static_cast<uint64_t>(INT64_MAX)) break;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD got = 0;
+        if (!ReadFile(handle_of(file), out + done, chunk, &got, &where)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            return -1;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t platform_file_size(PlatformFile file) {
+    LARGE_INTEGER size;
+    if (file == NO_PLATFORM_FILE || !GetFileSizeEx(handle_of(file), &size)) return -1;
+    return static_cast<int64_t>(size.QuadPart);
+}
+
+void platform_file_close(PlatformFile file) {
+    if (file != NO_PLATFORM_FILE) CloseHandle(handle_of(file));
+}
+
+FileFailure platform_file_delete(const std::string& name) {
+    // A directory is simply not a file that could be deleted here, as on every system.
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return FileFailure::NOT_FOUND;
+    if (DeleteFileA(name.c_str())) return FileFailure::NONE;
+    return failure_of(GetLastError());
+}
