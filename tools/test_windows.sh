@@ -7,8 +7,9 @@
 source "$(dirname "${BASH_SOURCE[0]}")/build_windows.sh"
 source "$GRAVEWICK_ROOT/tools/windows/wine_env.sh"
 
-# Wine itself, on top of what the cross build and the Linux tests need.
-WINDOWS_TEST_PACKAGES=(wine64)
+# Wine itself, on top of what the cross build and the Linux tests need: wine64 runs the
+# programs, and wine, which wine64 only recommends, gives the wine command.
+WINDOWS_TEST_PACKAGES=(wine64 wine)
 
 run_windows_suite() {
     local dir=build-windows
