@@ -1,6 +1,7 @@
 // Pixel pages into frames: indexed pages through their palette, with change detection
 // against a snapshot of the bytes and palette last shown; 32-bit pages copied as they are;
 // mode 10's pseudo-colours turned into real colours from the clock.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -22,8 +23,13 @@ struct PixelComposerState {
     // All 256 entries, so that a stray byte beyond the page's colour count still finds an
     // entry; only the first colour-count entries decide whether the page changed.
     uint32_t palette[PALETTE_ENTRIES] = {};
-    // The generation of the last frame drawn here.
+    // The generation of the last frame drawn here, and of the last one drawn whole.
     uint64_t last_frame = 0;
+    uint64_t last_full_frame = 0;
+    // For each row, the generation of the newest frame drawn here whose row may differ
+    // from the frame before it: a recycled buffer is brought up to date by converting only
+    // the rows changed since the frame it holds.
+    std::vector<uint64_t> row_changed_in;
 };
 
 PixelComposerState pixels;
@@ -47,7 +53,31 @@ COMPOSER_PRIVATE_LOOP void convert_through_palette(const uint8_t* in, const uint
     }
 }
 
+// The rows where two pages of width x height bytes differ: the first from the top and the
+// last from the bottom, which costs no more than one comparison of the whole page.
+RowBand rows_differing(const uint8_t* page, const uint8_t* snapshot, int32_t width,
+                       int32_t height) {
+    const auto row_bytes = static_cast<size_t>(width);
+    const auto row_equal = [&](int32_t row) {
+        const size_t at = static_cast<size_t>(row) * row_bytes;
+        return std::memcmp(page + at, snapshot + at, row_bytes) == 0;
+    };
+    int32_t first = 0;
+    while (first < height && row_equal(first))
+        ++first;
+    if (first == height) return RowBand{};
+    int32_t end = height;
+    while (end - 1 > first && row_equal(end - 1))
+        --end;
+    return RowBand{first, end};
+}
+
 }  // namespace
+
+int64_t compose_pixels_bytes() {
+    return static_cast<int64_t>(pixels.snapshot.capacity() +
+                                pixels.row_changed_in.capacity() * sizeof(uint64_t));
+}
 
 void compose_pixels_reset() {
     pixels = PixelComposerState{};
@@ -62,37 +92,58 @@ void compose_pixel_page(ImageRecord& page, const PageShape& shape) {
             const DisplayPageReads reads;
             std::memcpy(frame_ring[taken].pixels, page.pixels, size * 4);
         }
+        frame_ring_mark_rows_changed(0, shape.height - 1, shape.height,
+                                     frame_ring_next_generation());
         pixels.last_frame = 0;
         frame_ring_publish(taken);
         return;
     }
 
     const size_t colours = size_t{1} << shape.bits_per_pixel;
+    const auto row_bytes = static_cast<size_t>(shape.width);
     const int32_t newest = ring_newest.load(std::memory_order_relaxed);
     const bool valid = previous_frame_valid.load(std::memory_order_acquire) != 0 && newest != 0 &&
                        frame_ring_generation(newest) == pixels.last_frame;
+    const uint64_t generation = frame_ring_next_generation();
+    RowBand changed{0, shape.height};
     {
         // Mode 10's colour rewrite is the composer's one write to a page; the program may
         // read those entries meanwhile, which at worst shows it a colour one phase old.
         const DisplayPageReads reads;
         if (page.compat_mode == 10) apply_mode10_colours(page);
         if (size == pixels.snapshot.size()) {
-            if (valid && std::memcmp(page.pixels, pixels.snapshot.data(), size) == 0 &&
-                std::memcmp(page.palette, pixels.palette, colours * 4) == 0) {
-                return;
+            if (valid && std::memcmp(page.palette, pixels.palette, colours * 4) == 0) {
+                changed =
+                    rows_differing(page.pixels, pixels.snapshot.data(), shape.width, shape.height);
+                if (changed.first == changed.end) return;
             }
         } else {
             pixels.snapshot.resize(size);
         }
-        std::memcpy(pixels.snapshot.data(), page.pixels, size);
+        const size_t first = static_cast<size_t>(changed.first) * row_bytes;
+        std::memcpy(pixels.snapshot.data() + first, page.pixels + first,
+                    static_cast<size_t>(changed.end) * row_bytes - first);
         std::memcpy(pixels.palette, page.palette, sizeof(pixels.palette));
     }
+    frame_ring_mark_rows_changed(changed.first, changed.end - 1, shape.height, generation);
+    if (pixels.row_changed_in.size() != static_cast<size_t>(shape.height)) {
+        pixels.row_changed_in.assign(static_cast<size_t>(shape.height), 0);
+    }
+    std::fill(pixels.row_changed_in.begin() + changed.first,
+              pixels.row_changed_in.begin() + changed.end, generation);
+    if (changed.first == 0 && changed.end == shape.height) pixels.last_full_frame = generation;
 
     uint64_t held = 0;
     const int32_t taken = frame_ring_take_slot(shape.width, shape.height, &held);
     uint32_t* out = frame_ring[taken].pixels;
-    convert_through_palette(pixels.snapshot.data(), pixels.palette, out, size);
+    // A buffer from before the last whole frame (or a new one) may differ anywhere.
+    const bool whole = held < pixels.last_full_frame;
+    for (int32_t row = 0; row < shape.height; ++row) {
+        if (!whole && pixels.row_changed_in[static_cast<size_t>(row)] <= held) continue;
+        const size_t at = static_cast<size_t>(row) * row_bytes;
+        convert_through_palette(pixels.snapshot.data() + at, pixels.palette, out + at, row_bytes);
+    }
     report_composer_writes(out, size * sizeof(uint32_t));
-    pixels.last_frame = frame_ring_next_generation();
+    pixels.last_frame = generation;
     frame_ring_publish(taken);
 }

@@ -154,6 +154,11 @@ struct CellPainter {
 
 }  // namespace
 
+int64_t compose_text_bytes() {
+    return static_cast<int64_t>(text.snapshot.capacity() + text.cells.capacity() +
+                                text.drawn_in.capacity() * sizeof(uint64_t));
+}
+
 void compose_text_reset() {
     text = TextComposerState{};
 }
@@ -225,6 +230,8 @@ void compose_text_page(const ImageRecord& page, const PageShape& shape) {
             : no_cursor;
 
     int32_t drawn = 0;
+    int32_t first_drawn_row = rows;
+    int32_t last_drawn_row = -1;
     for (int32_t row = 0; row < rows; ++row) {
         for (int32_t column = 0; column < columns; ++column) {
             const size_t cell = static_cast<size_t>(row) * columns + column;
@@ -246,7 +253,20 @@ void compose_text_page(const ImageRecord& page, const PageShape& shape) {
                          is_cursor ? cursor_span : no_cursor);
             text.drawn_in[cell] = generation;
             ++drawn;
+            first_drawn_row = std::min(first_drawn_row, row);
+            last_drawn_row = row;
         }
+    }
+    // Only redrawn cells can differ from the previous frame; a full redraw may differ
+    // anywhere.
+    if (!valid) {
+        first_drawn_row = 0;
+        last_drawn_row = rows - 1;
+    }
+    if (last_drawn_row >= 0) {
+        frame_ring_mark_rows_changed(first_drawn_row * painter.cell_height,
+                                     (last_drawn_row + 1) * painter.cell_height - 1,
+                                     shape.frame_height, generation);
     }
 
     text.blink_phase = blink_phase;

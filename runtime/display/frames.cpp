@@ -3,6 +3,7 @@
 // The composer is the only writer of the ring's indices and of every slot field except the
 // consumed and shown marks; a slot becomes visible to the presentation through the release
 // store of ring_newest, after its pixels and fields are complete.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,16 +25,26 @@ std::atomic<int32_t> frame_counter{0};
 std::atomic<int32_t> frame_done{0};
 std::atomic<int32_t> screen_hidden{0};
 std::atomic<int32_t> text_cells_drawn{0};
+std::atomic<uint64_t> band_changed_in[CHANGE_BANDS];
 
 namespace {
 
 constexpr int32_t WAIT_POLL_MS = 1;
 
-// Composer-only bookkeeping: which published frame each slot's buffer holds. The text
-// composer uses it to bring a recycled buffer up to date by copying only the cells that
-// changed since the frame it still shows.
-uint64_t slot_generation[FRAME_SLOTS + 1];
+// The generation of the newest published frame. It is never reset, not even when the ring
+// is cleared, so that a presentation's picture of an older frame can never pass for a
+// picture of a newer one.
 uint64_t generations_published = 0;
+
+// Bytes of the frame buffers the ring holds, and of the composers' own memory.
+std::atomic<int64_t> ring_bytes{0};
+std::atomic<int64_t> composer_bytes{0};
+
+void free_frame_buffer(FrameSlot& slot) {
+    if (slot.pixels != nullptr) ring_bytes.fetch_sub(slot.byte_size, std::memory_order_relaxed);
+    std::free(slot.pixels);
+    slot.pixels = nullptr;
+}
 
 [[noreturn]] void out_of_frame_memory() {
     std::fputs("Out of memory for a display frame\n", stderr);
@@ -56,9 +67,8 @@ void release_superseded_frames() {
     const int32_t newest = ring_newest.load(std::memory_order_relaxed);
     while (!is_kept(oldest, newest) &&
            frame_ring[oldest].consumed.load(std::memory_order_acquire) == 1) {
-        std::free(frame_ring[oldest].pixels);
-        frame_ring[oldest].pixels = nullptr;
-        slot_generation[oldest] = 0;
+        free_frame_buffer(frame_ring[oldest]);
+        frame_ring[oldest].generation = 0;
         oldest = ring_next(oldest);
         ring_oldest.store(oldest, std::memory_order_release);
     }
@@ -113,6 +123,7 @@ int32_t frame_ring_take_slot(int32_t width, int32_t height, uint64_t* held_gener
     slot.width = width;
     slot.height = height;
     slot.byte_size = width * height * 4;
+    slot.generation = 0;
     slot.consumed.store(0, std::memory_order_relaxed);
     slot.shown.store(0, std::memory_order_relaxed);
 
@@ -122,13 +133,14 @@ int32_t frame_ring_take_slot(int32_t width, int32_t height, uint64_t* held_gener
         frame_ring[oldest].consumed.load(std::memory_order_acquire) == 1 &&
         frame_ring[oldest].byte_size == slot.byte_size) {
         slot.pixels = frame_ring[oldest].pixels;
-        *held_generation = slot_generation[oldest];
+        *held_generation = frame_ring[oldest].generation;
         frame_ring[oldest].pixels = nullptr;
-        slot_generation[oldest] = 0;
+        frame_ring[oldest].generation = 0;
         ring_oldest.store(ring_next(oldest), std::memory_order_release);
     } else {
         slot.pixels = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(slot.byte_size)));
         if (slot.pixels == nullptr) out_of_frame_memory();
+        ring_bytes.fetch_add(slot.byte_size, std::memory_order_relaxed);
     }
     return taken;
 }
@@ -138,11 +150,42 @@ uint64_t frame_ring_next_generation() {
 }
 
 uint64_t frame_ring_generation(int32_t slot) {
-    return slot >= 1 && slot <= FRAME_SLOTS ? slot_generation[slot] : 0;
+    return slot >= 1 && slot <= FRAME_SLOTS ? frame_ring[slot].generation : 0;
+}
+
+void frame_ring_mark_rows_changed(int32_t first, int32_t last, int32_t height,
+                                  uint64_t generation) {
+    const int32_t band_height = change_band_height(height);
+    const int32_t first_band = std::clamp(first / band_height, 0, CHANGE_BANDS - 1);
+    const int32_t last_band = std::clamp(last / band_height, 0, CHANGE_BANDS - 1);
+    for (int32_t band = first_band; band <= last_band; ++band) {
+        band_changed_in[band].store(generation, std::memory_order_relaxed);
+    }
+}
+
+RowBand frame_rows_changed_since(const FrameSlot& frame, uint64_t held, int32_t held_width,
+                                 int32_t held_height) {
+    const RowBand every_row{0, frame.height};
+    if (held == 0 || held >= frame.generation || held_width != frame.width ||
+        held_height != frame.height) {
+        return every_row;
+    }
+    int32_t first_band = CHANGE_BANDS;
+    int32_t last_band = -1;
+    for (int32_t band = 0; band < CHANGE_BANDS; ++band) {
+        if (band_changed_in[band].load(std::memory_order_relaxed) > held) {
+            first_band = std::min(first_band, band);
+            last_band = band;
+        }
+    }
+    if (last_band < 0) return RowBand{};
+    const int32_t band_height = change_band_height(frame.height);
+    return RowBand{std::min(first_band * band_height, frame.height),
+                   std::min((last_band + 1) * band_height, frame.height)};
 }
 
 void frame_ring_publish(int32_t slot) {
-    slot_generation[slot] = ++generations_published;
+    frame_ring[slot].generation = ++generations_published;
     if (ring_oldest.load(std::memory_order_relaxed) == 0) {
         ring_oldest.store(slot, std::memory_order_release);
     }
@@ -153,16 +196,14 @@ void frame_ring_publish(int32_t slot) {
 void frame_ring_clear() {
     for (int32_t i = 1; i <= FRAME_SLOTS; ++i) {
         FrameSlot& slot = frame_ring[i];
-        std::free(slot.pixels);
-        slot.pixels = nullptr;
+        free_frame_buffer(slot);
         slot.width = 0;
         slot.height = 0;
         slot.byte_size = 0;
         slot.consumed.store(0, std::memory_order_relaxed);
         slot.shown.store(0, std::memory_order_relaxed);
-        slot_generation[i] = 0;
+        slot.generation = 0;
     }
-    generations_published = 0;
     ring_oldest.store(0, std::memory_order_release);
     ring_newest.store(0, std::memory_order_release);
     frame_width.store(0, std::memory_order_relaxed);
@@ -174,6 +215,12 @@ void frame_ring_clear() {
     previous_frame_valid.store(0, std::memory_order_release);
     compose_text_reset();
     compose_pixels_reset();
+    composer_bytes.store(0, std::memory_order_relaxed);
+}
+
+int64_t frame_memory_bytes() {
+    return ring_bytes.load(std::memory_order_relaxed) +
+           composer_bytes.load(std::memory_order_relaxed);
 }
 
 void frame_ring_mark_consumed(int32_t newest) {
@@ -218,6 +265,8 @@ void compose_frame() {
         } else {
             compose_pixel_page(*page, shape);
         }
+        composer_bytes.store(compose_text_bytes() + compose_pixels_bytes(),
+                             std::memory_order_relaxed);
     }
     display_handshake_answer();
     if (switch_off_requested) {

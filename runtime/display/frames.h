@@ -32,7 +32,37 @@ struct FrameSlot {
     std::atomic<uint8_t> consumed{0};
     // Written only by the presentation: 1 once this frame was drawn.
     std::atomic<uint8_t> shown{0};
+    // The frame's generation: frames are numbered from 1 in the order they are published,
+    // and the numbers keep growing for the life of the process.
+    uint64_t generation = 0;
 };
+
+// Which rows each frame changed, so that a presentation keeping the picture it last drew
+// sends only what differs. A frame is cut into CHANGE_BANDS bands of change_band_height
+// rows; band_changed_in[b] is the generation of the newest frame whose band b may differ
+// from the frame published before it. The composer stores them before it publishes that
+// frame, so whoever sees the frame sees its marks, and a mark only ever grows.
+inline constexpr int32_t CHANGE_BANDS = 64;
+extern std::atomic<uint64_t> band_changed_in[CHANGE_BANDS];
+
+// Rows of one change band of a frame height rows high (the last band may be shorter).
+inline int32_t change_band_height(int32_t height) {
+    return height <= 0 ? 1 : (height + CHANGE_BANDS - 1) / CHANGE_BANDS;
+}
+
+// Rows first to end - 1 of a frame; empty when first == end.
+struct RowBand {
+    int32_t first = 0;
+    int32_t end = 0;
+    bool operator==(const RowBand&) const = default;
+};
+
+// The rows that may differ between a picture of the frame of generation held, held_width
+// by held_height pixels, and frame: every row when held is 0, when the sizes differ or when
+// held is not older than frame (a picture nobody can vouch for); otherwise the bands marked
+// changed by a frame after held, which hold every row that differs.
+RowBand frame_rows_changed_since(const FrameSlot& frame, uint64_t held, int32_t held_width,
+                                 int32_t held_height);
 
 // frame_ring[1 .. FRAME_SLOTS]; entry 0 is never used.
 extern FrameSlot frame_ring[FRAME_SLOTS + 1];
@@ -62,6 +92,10 @@ inline int32_t ring_next(int32_t index) {
 inline int32_t ring_previous(int32_t index) {
     return index <= 1 ? FRAME_SLOTS : index - 1;
 }
+
+// Bytes of the frames in the ring and of what the composers keep of the frames before;
+// kept by the composer, read from any thread.
+int64_t frame_memory_bytes();
 
 // Empties the ring and forgets everything composed (start-up).
 void frame_ring_clear();

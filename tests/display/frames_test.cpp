@@ -3,10 +3,12 @@
 // and the display statements with a housekeeping stand-in on another thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -702,4 +704,132 @@ TEST(DisplayStatements, WaitsParkTheProgramThreadOnceTheExitHasBegun) {
         ASSERT_TRUE(result.exited) << statement << ": " << result.output;
         EXPECT_EQ(result.exit_code, 42) << statement << ": " << result.output;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// The rows each frame changed
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// A presentation that keeps its picture between frames and takes only the rows the ring
+// says changed since the frame it holds, as the window's pixel path does.
+struct KeptPicture {
+    std::vector<uint32_t> pixels;
+    uint64_t generation = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+
+    // Takes the newest frame as the display callback does; returns the rows it sent.
+    RowBand present() {
+        const int32_t newest = ring_newest.load();
+        frame_ring_mark_consumed(newest);
+        const FrameSlot& frame = frame_ring[newest];
+        const RowBand rows = frame_rows_changed_since(frame, generation, width, height);
+        if (frame.width != width || frame.height != height) {
+            pixels.assign(static_cast<size_t>(frame.width) * frame.height, 0xDEADBEEF);
+        }
+        const size_t first = static_cast<size_t>(rows.first) * frame.width;
+        const size_t end = static_cast<size_t>(rows.end) * frame.width;
+        std::copy(frame.pixels + first, frame.pixels + end, pixels.begin() + first);
+        generation = frame.generation;
+        width = frame.width;
+        height = frame.height;
+        return rows;
+    }
+};
+
+}  // namespace
+
+// Pages of every kind change a little at a time while the presentation sometimes keeps up
+// and sometimes passes over frames; whatever it skipped, the rows it takes bring its picture
+// to exactly the newest frame, and a one-cell change sends no more than the cell's bands.
+TEST_F(Composer, ThePictureKeptFromTheChangedRowsIsAlwaysTheNewestFrame) {
+    std::mt19937 random(20261213);
+    const auto below = [&random](int32_t n) {
+        return static_cast<int32_t>(random() % static_cast<uint32_t>(n));
+    };
+    KeptPicture picture;
+    const auto expect_picture_is_newest = [&](int32_t step) {
+        ASSERT_EQ(picture.pixels, pixels_of(newest())) << "step " << step;
+    };
+
+    // The text screen, one cell at a time, the presentation keeping up.
+    compose_frame();
+    picture.present();
+    const int32_t band = change_band_height(400);
+    for (int32_t step = 0; step < 200; ++step) {
+        put_cell(1 + below(25), 1 + below(80), static_cast<uint8_t>('A' + step % 26), 0x07);
+        if (!compose_publishes()) continue;
+        const RowBand rows = picture.present();
+        EXPECT_LE(rows.end - rows.first, 16 + 2 * band) << "step " << step;
+        expect_picture_is_newest(step);
+    }
+
+    // Cells, blinking, the cursor and the palette, with frames passed over.
+    for (int32_t step = 0; step < 300; ++step) {
+        put_cell(1 + below(25), 1 + below(80), static_cast<uint8_t>(below(256)),
+                 static_cast<uint8_t>(below(256)));
+        if (below(5) == 0) frame_counter += 8;
+        if (below(7) == 0)
+            locate(1 + below(24), 1 + below(80), 1, 0, 0,
+                   LOCATE_ROW_GIVEN | LOCATE_COLUMN_GIVEN | LOCATE_VISIBLE_GIVEN);
+        if (below(40) == 0) set_palette(below(16), static_cast<uint32_t>(below(64)), GIVEN);
+        compose_frame();
+        if (below(3) == 0) continue;
+        picture.present();
+        expect_picture_is_newest(step);
+    }
+
+    // Pixel pages of the same frame size one after the other, bytes and palette changing.
+    for (const int32_t mode : {12, 11, 12}) {
+        screen(mode);
+        ImageRecord& page = shown();
+        for (int32_t step = 0; step < 200; ++step) {
+            const int32_t y = below(page.height);
+            for (int32_t n = below(4); n >= 0; --n)
+                page.pixels[static_cast<size_t>(y) * page.width + below(page.width)] ^= 1;
+            if (below(10) == 0) page.pixels[below(page.width * page.height)] ^= 1;
+            if (below(50) == 0) set_palette(1, static_cast<uint32_t>(below(64)), GIVEN);
+            compose_frame();
+            if (below(3) == 0) continue;
+            picture.present();
+            expect_picture_is_newest(step);
+        }
+    }
+
+    // A 32-bit page publishes whole frames.
+    const ImageHandle image = create_image(64, 48, 32, GIVEN);
+    set_screen_mode(image, 0, 0, 0, 0, SCREEN_MODE_GIVEN);
+    ASSERT_EQ(take_error(), 0);
+    for (int32_t step = 0; step < 20; ++step) {
+        reinterpret_cast<uint32_t*>(shown().pixels)[below(64 * 48)] = random();
+        compose_frame();
+        picture.present();
+        expect_picture_is_newest(step);
+    }
+}
+
+TEST(FrameRows, AnUntrustedPictureTakesEveryRowAndAnUpToDateOneNone) {
+    uint32_t pixels[4 * 100] = {};
+    FrameSlot frame;
+    frame.pixels = pixels;
+    frame.width = 4;
+    frame.height = 100;
+    frame.generation = 1000;
+    for (std::atomic<uint64_t>& mark : band_changed_in)
+        mark.store(10);
+    const RowBand every_row{0, 100};
+    EXPECT_EQ(frame_rows_changed_since(frame, 0, 4, 100), every_row) << "no picture";
+    EXPECT_EQ(frame_rows_changed_since(frame, 1000, 4, 100), every_row) << "not older";
+    EXPECT_EQ(frame_rows_changed_since(frame, 2000, 4, 100), every_row) << "from another run";
+    EXPECT_EQ(frame_rows_changed_since(frame, 999, 4, 99), every_row) << "another size";
+    EXPECT_EQ(frame_rows_changed_since(frame, 999, 4, 100), RowBand{}) << "nothing changed";
+    // 100 rows make bands of 2 rows, the last of them (rows 98 and 99) the 50th.
+    band_changed_in[3].store(999);
+    band_changed_in[49].store(1000);
+    EXPECT_EQ(frame_rows_changed_since(frame, 998, 4, 100), (RowBand{6, 100}));
+    EXPECT_EQ(frame_rows_changed_since(frame, 999, 4, 100), (RowBand{98, 100}));
+    for (std::atomic<uint64_t>& mark : band_changed_in)
+        mark.store(0);
 }

@@ -36,6 +36,10 @@ uint64_t frame_ring_generation(int32_t slot);
 // previous_frame_valid is set.
 void frame_ring_publish(int32_t slot);
 
+// Marks rows first to last (inclusive) of a frame height rows high as changed by the frame
+// of generation; called before that frame is published.
+void frame_ring_mark_rows_changed(int32_t first, int32_t last, int32_t height, uint64_t generation);
+
 // Composes a text page: publishes a frame when a cell, the palette, the blink phase or the
 // cursor cell changed, drawing only the cells that need it.
 void compose_text_page(const ImageRecord& page, const PageShape& shape);
@@ -43,6 +47,10 @@ void compose_text_page(const ImageRecord& page, const PageShape& shape);
 // Composes a pixel page: 32-bit pages always, indexed pages when their bytes or palette
 // changed (mode 10's pseudo-colours first rewritten from the clock).
 void compose_pixel_page(ImageRecord& page, const PageShape& shape);
+
+// Bytes of what each composer keeps between frames (composer only).
+int64_t compose_text_bytes();
+int64_t compose_pixels_bytes();
 
 // Forget everything the composers remember about earlier frames.
 void compose_text_reset();
