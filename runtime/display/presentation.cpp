@@ -2,6 +2,7 @@
 // the switches to and from full screen, and the placement and mouse mapping of a frame.
 // The drawing itself and every window-library call go through the backend, so that the
 // decisions can be checked without a window.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +15,13 @@ PresentationState presentation;
 namespace {
 
 const PresentationBackend* backend = &freeglut_presentation_backend;
+
+// What the window shows can no longer be trusted: the next draw is whole.
+void forget_kept_picture() {
+    presentation.picture_generation = 0;
+    presentation.picture_width = 0;
+    presentation.picture_height = 0;
+}
 
 void apply_mouse_mapping(const FramePlacement& placement) {
     presentation.mouse_offset_x = placement.mouse_offset_x;
@@ -117,6 +125,8 @@ void enter_full_screen(int32_t request, int32_t width, int32_t height) {
 // Honours a pending full-screen request; true when a transition happened, after which
 // nothing is drawn in this call.
 bool full_screen_transition(const FrameSlot& frame, int32_t request) {
+    // Each side of the switch draws in a window, and a graphics context, of its own.
+    forget_kept_picture();
     if (request == FULLSCREEN_OFF) {
         backend->leave_game_mode(presentation.saved_window_id);
         backend->register_callbacks();
@@ -178,6 +188,27 @@ DrawPlan plan_drawing(const FrameSlot& frame) {
         plan.placement.mouse_max_y = frame.height - 1;
     }
     apply_mouse_mapping(plan.placement);
+    // Every row is drawn and the whole buffer swapped, unless the window can show part of
+    // a buffer and still shows, as a window of its own, the frame the changed rows were
+    // counted against: then only those rows are drawn and shown.
+    plan.rows = RowBand{0, frame.height};
+    if (plan.path == DrawPath::PIXELS && plan.windowed &&
+        (suspended.load(std::memory_order_acquire) & 1) == 0 && backend->rows_showable()) {
+        const RowBand changed =
+            frame_rows_changed_since(frame, presentation.picture_generation,
+                                     presentation.picture_width, presentation.picture_height);
+        if (!(changed == plan.rows)) {
+            plan.rows = changed;
+            plan.rows_only = true;
+        }
+    }
+    if (plan.path == DrawPath::PIXELS && plan.windowed) {
+        presentation.picture_generation = frame.generation;
+        presentation.picture_width = frame.width;
+        presentation.picture_height = frame.height;
+    } else {
+        forget_kept_picture();
+    }
     return plan;
 }
 
@@ -244,8 +275,15 @@ void present_frame() {
     const DrawPlan plan = plan_drawing(frame);
     backend->draw(frame, plan);
     frame_ring_mark_consumed(ring_newest.load(std::memory_order_acquire));
-    // While the program is held the window keeps the picture from before.
-    if ((suspended.load(std::memory_order_acquire) & 1) == 0) backend->swap_buffers();
+    // While the program is held the window keeps the picture from before, which is then
+    // older than the kept picture: the first frame shown afterwards is shown whole.
+    if ((suspended.load(std::memory_order_acquire) & 1) != 0) {
+        forget_kept_picture();
+    } else if (plan.rows_only) {
+        backend->show_rows(frame, plan);
+    } else {
+        backend->swap_buffers();
+    }
 }
 
 void on_reshape(int32_t width, int32_t height) {
@@ -258,6 +296,12 @@ void on_reshape(int32_t width, int32_t height) {
     presentation.window_height = height;
     presentation.reshape_pending = 0;
     presentation.force_redraw = REDRAWS_AFTER_RESHAPE;
+    forget_kept_picture();
+}
+
+void on_picture_lost() {
+    forget_kept_picture();
+    presentation.force_redraw = std::max(presentation.force_redraw, 1);
 }
 
 void window_seam_backend(const PresentationBackend* replacement) {
@@ -293,4 +337,5 @@ void presentation_state_reset() {
     p.mouse_scale_y.store(fresh_values.mouse_scale_y.load());
     p.mouse_max_x.store(fresh_values.mouse_max_x.load());
     p.mouse_max_y.store(fresh_values.mouse_max_y.load());
+    forget_kept_picture();
 }

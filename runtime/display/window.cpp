@@ -1,6 +1,8 @@
 // The window: its creation, the window library's callbacks, the window-procedure hook and
 // the freeglut and OpenGL backend that present_frame draws through.
 #include "runtime/display/window.h"
+
+#include <algorithm>
 #include "runtime/core/lifecycle.h"
 #include "runtime/display/frames.h"
 #include "runtime/display/mouse.h"
@@ -214,7 +216,9 @@ void draw_texture(const FrameSlot& frame, const DrawPlan& plan) {
     glDisable(GL_TEXTURE_2D);
 }
 
-void draw_pixels(const FrameSlot& frame) {
+// The frame one to one at the top left of the client area, in one pixel transfer: the
+// rows the plan names, which are all of them unless the window keeps the rest.
+void draw_pixels(const FrameSlot& frame, const DrawPlan& plan) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -222,9 +226,10 @@ void draw_pixels(const FrameSlot& frame) {
     glViewport(0, 0, presentation.window_width, presentation.window_height);
     glMatrixMode(GL_PROJECTION);
     glOrtho(0.0, presentation.window_width, presentation.window_height, 0.0, -1.0, 1.0);
-    glRasterPos2i(0, 0);
+    glRasterPos2i(0, plan.rows.first);
     glPixelZoom(1.0f, -1.0f);
-    glDrawPixels(frame.width, frame.height, GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels);
+    glDrawPixels(frame.width, plan.rows.end - plan.rows.first, GL_BGRA, GL_UNSIGNED_BYTE,
+                 frame.pixels + static_cast<size_t>(plan.rows.first) * frame.width);
 }
 
 void filled_rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -258,18 +263,36 @@ void draw(const FrameSlot& frame, const DrawPlan& plan) {
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
+    if (plan.rows_only) {
+        // Only the changed rows are drawn and only they are shown. Nothing is cleared: the
+        // pixel transfer covers every shown pixel, and the depth buffer is never used.
+        draw_pixels(frame, plan);
+        return;
+    }
     glClear(GL_COLOR_BUFFER_BIT);
     glClear(GL_DEPTH_BUFFER_BIT);
     if (plan.path == DrawPath::TEXTURE) {
         draw_texture(frame, plan);
     } else {
-        draw_pixels(frame);
+        draw_pixels(frame, plan);
     }
     if (plan.placement.bar_kind != BARS_NONE) draw_bars(plan);
 }
 
 void swap_buffers() {
     glutSwapBuffers();
+}
+
+bool rows_showable() {
+    return platform_window_rows_showable();
+}
+
+void show_rows(const FrameSlot& frame, const DrawPlan& plan) {
+    if (plan.rows.first == plan.rows.end) return;
+    // Beside and below the frame the window keeps the black of the last whole draw.
+    platform_window_show_rows(0, presentation.window_height - plan.rows.end,
+                              std::min(frame.width, presentation.window_width),
+                              plan.rows.end - plan.rows.first);
 }
 
 // Without a display there is no window: start-up's flags stay as they are, except that no
@@ -300,7 +323,7 @@ const PresentationBackend freeglut_presentation_backend = {
     reshape_window,  post_redisplay,     game_mode_possible,
     enter_game_mode, leave_game_mode,    current_window,
     screen_size,     register_callbacks, draw,
-    swap_buffers,
+    swap_buffers,    rows_showable,      show_rows,
 };
 
 void register_callbacks() {
@@ -337,7 +360,8 @@ void window_event_loop(int argc, char** argv) {
     glutInitWindowSize(INITIAL_WINDOW_WIDTH, INITIAL_WINDOW_HEIGHT);
     glutCreateWindow(window_title_text());
     window_created.store(1, std::memory_order_release);
-    platform_window_hooks_install({close_requested, hooked_key, modifiers_at_key, raw_motion});
+    platform_window_hooks_install(
+        {close_requested, hooked_key, modifiers_at_key, raw_motion, on_picture_lost});
     platform_window_fix_size(INITIAL_WINDOW_WIDTH, INITIAL_WINDOW_HEIGHT);
     register_callbacks();
     glutMainLoop();

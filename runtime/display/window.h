@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "runtime/core/arguments.h"
+#include "runtime/display/frames.h"
 #include "runtime/input/keyboard.h"
 
 struct StrDesc;
@@ -82,6 +83,13 @@ struct PresentationState {
     std::atomic<float> mouse_scale_y{1.0f};
     std::atomic<int32_t> mouse_max_x{639};
     std::atomic<int32_t> mouse_max_y{399};
+    // What the window shows between draws: the generation and size of the frame the pixel
+    // path last drew there, so that the next draw sends only the rows changed since.
+    // Generation 0 when the window's picture cannot be trusted (at first, after a reshape
+    // or a lost picture, while the program is held, in full screen and in the resize modes).
+    uint64_t picture_generation = 0;
+    int32_t picture_width = 0;
+    int32_t picture_height = 0;
 };
 extern PresentationState presentation;
 
@@ -110,9 +118,13 @@ struct DrawPlan {
     bool windowed = true;  // the viewport is the whole client area
     bool smooth = false;   // linear instead of nearest magnification
     FramePlacement placement;
+    // Pixel path: the rows of the frame to draw, every row unless rows_only.
+    RowBand rows;
+    // Only those rows, the ones changed since the frame the window shows, are drawn and
+    // shown, and the window keeps the rest, instead of a whole buffer being drawn and
+    // swapped. An empty band then draws and shows nothing.
+    bool rows_only = false;
 };
-
-struct FrameSlot;
 
 // What present_frame asks of the window library and the graphics library. The freeglut and
 // OpenGL backend is the default; tests put a recorder in its place.
@@ -127,6 +139,8 @@ struct PresentationBackend {
     void (*register_callbacks)();
     void (*draw)(const FrameSlot& frame, const DrawPlan& plan);  // clear, frame, bars
     void (*swap_buffers)();
+    bool (*rows_showable)();  // whether show_rows can show part of the drawn buffer
+    void (*show_rows)(const FrameSlot& frame, const DrawPlan& plan);  // shows plan.rows of it
 };
 
 // The backend present_frame uses unless a test replaced it: freeglut and OpenGL.
@@ -161,6 +175,10 @@ bool presentation_has_work();
 
 // The reshape callback: records the new client size and forces the next draw.
 void on_reshape(int32_t width, int32_t height);
+
+// The window lost part of its picture (it was uncovered or mapped): the next display
+// call draws the newest frame whole, even if it was shown.
+void on_picture_lost();
 
 // The kinds of window_event_hook.
 inline constexpr int32_t WINDOW_HOOK_CLOSE = 1;

@@ -1,20 +1,38 @@
 // Linux backend of the process layer: /proc/self/exe, chdir, environ and _exit.
 #include <X11/Xlib.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "runtime/platform/process.h"
 
 extern char** environ;
+// The linker's marks around the executable's writable data: where it starts and where its
+// zeroed part ends.
+extern "C" char __data_start[];
+extern "C" char _end[];
 
 namespace {
 
 // Blocks from this size up are mappings of their own, given back to the system when freed.
 constexpr int FIXED_MMAP_THRESHOLD_BYTES = 128 * 1024;
+
+// The software renderer's count of drawing threads, and whether start-up chose it: then
+// it is the process's own setting, kept out of the environment the program sees.
+constexpr const char* RENDERER_THREADS_VARIABLE = "LP_NUM_THREADS";
+bool renderer_threads_chosen = false;
+
+bool is_renderer_threads_entry(const char* entry) {
+    const size_t length = std::strlen(RENDERER_THREADS_VARIABLE);
+    return std::strncmp(entry, RENDERER_THREADS_VARIABLE, length) == 0 && entry[length] == '=';
+}
 
 }  // namespace
 
@@ -26,6 +44,16 @@ void platform_init() {
     // some fifteen megabytes it no longer used. A fixed threshold keeps every large block a
     // mapping of its own.
     mallopt(M_MMAP_THRESHOLD, FIXED_MMAP_THRESHOLD_BYTES);
+    // Mesa's software renderer (virtual machines, remote desktops, no GPU driver) draws
+    // on a pool of threads, one per core, woken for every frame. The frames of a 640x480
+    // window mostly change a few rows, and waking the pool cost more than the drawing: a
+    // fifth of the process's CPU at the game's prompt. Unless the user chose a count, it
+    // draws on the window thread. Other renderers never read the variable. Set here,
+    // before any other thread exists, since the environment is not safe to change later.
+    if (std::getenv(RENDERER_THREADS_VARIABLE) == nullptr) {
+        setenv(RENDERER_THREADS_VARIABLE, "0", 0);
+        renderer_threads_chosen = true;
+    }
     // The window, the message boxes and the keyboard-state queries each open their own
     // display connection on whichever thread needs it; Xlib must be told before any of
     // them that it is used from several threads.
@@ -58,9 +86,40 @@ std::string platform_working_directory() {
 
 int32_t platform_environment_count() {
     int32_t count = 0;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-        ++count;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (!(renderer_threads_chosen && is_renderer_threads_entry(*entry))) ++count;
+    }
     return count;
+}
+
+std::string platform_environment_value(const char* name) {
+    if (renderer_threads_chosen && std::strcmp(name, RENDERER_THREADS_VARIABLE) == 0) return "";
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+void platform_static_data(const void** start, int64_t* size) {
+    *start = __data_start;
+    *size = _end - __data_start;
+}
+
+int64_t platform_resident_bytes(const void* address, int64_t size) {
+    if (address == nullptr || size <= 0) return 0;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(address);
+    const uintptr_t first = begin & ~(page - 1);
+    const uintptr_t end = begin + static_cast<uintptr_t>(size);
+    std::vector<unsigned char> pages((end - first + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(first), end - first, pages.data()) != 0) return size;
+    // A page counts with the part of it inside the range.
+    int64_t bytes = 0;
+    for (size_t n = 0; n < pages.size(); ++n) {
+        if ((pages[n] & 1) == 0) continue;
+        const uintptr_t page_start = first + n * page;
+        bytes +=
+            static_cast<int64_t>(std::min(end, page_start + page) - std::max(begin, page_start));
+    }
+    return bytes;
 }
 
 void platform_exit(int32_t code) {

@@ -2,6 +2,7 @@
 // library's environment and TerminateProcess.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -55,6 +56,35 @@ int32_t platform_environment_count() {
     for (char** entry = _environ; entry != nullptr && *entry != nullptr; ++entry)
         ++count;
     return count;
+}
+
+std::string platform_environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+void platform_static_data(const void** start, int64_t* size) {
+    // The writable sections of the executable's own image, as its headers give them; they
+    // follow one another, so the first one's start and the last one's end bound them all.
+    const auto* base = reinterpret_cast<const uint8_t*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    uintptr_t first = 0;
+    uintptr_t end = 0;
+    for (WORD n = 0; n < nt->FileHeader.NumberOfSections; ++n, ++section) {
+        if ((section->Characteristics & IMAGE_SCN_MEM_WRITE) == 0) continue;
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(base) + section->VirtualAddress;
+        if (first == 0 || begin < first) first = begin;
+        end = std::max<uintptr_t>(end, begin + section->Misc.VirtualSize);
+    }
+    *start = reinterpret_cast<const void*>(first);
+    *size = static_cast<int64_t>(end - first);
+}
+
+int64_t platform_resident_bytes(const void* /*address*/, int64_t size) {
+    // The working set is not asked page by page here: the whole range counts.
+    return size;
 }
 
 void platform_exit(int32_t code) {

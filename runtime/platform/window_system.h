@@ -26,6 +26,9 @@ struct WindowSystemEvents {
     void (*modifiers_at_key)(bool shift, bool ctrl, bool alt);
     // The mouse moved by (dx, dy), wherever the pointer is; never both 0.
     void (*raw_motion)(int32_t dx, int32_t dy);
+    // Part of the window's picture was lost (the window was uncovered or mapped): what it
+    // shows can no longer be trusted and must be drawn whole again.
+    void (*picture_lost)();
 };
 
 // Called first on the window thread: makes the window thread's use of the window system
@@ -41,6 +44,15 @@ void platform_window_hooks_install(const WindowSystemEvents& events);
 // Gives the current window a fixed size of width x height for the window manager (no
 // sizing border, no maximise to another size); called whenever the window changes size.
 void platform_window_fix_size(int32_t width, int32_t height);
+
+// Whether the current window can show part of its back buffer (platform_window_show_rows);
+// where it cannot, whole buffers are swapped.
+bool platform_window_rows_showable();
+
+// Copies part of the current window's back buffer to what the window shows, leaving the
+// back buffer as it is: the rectangle of width x height pixels whose bottom-left corner is
+// (x, y) in drawing coordinates (y from the bottom). Only where rows are showable.
+void platform_window_show_rows(int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Starts raw relative mouse motion for the window; later calls do nothing.
 void platform_window_request_raw_motion();

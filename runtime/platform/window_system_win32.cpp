@@ -181,6 +181,14 @@ bool platform_display_available() {
     return GetSystemMetrics(SM_CMONITORS) > 0;
 }
 
+bool platform_window_rows_showable() {
+    // The window shows whole buffers only: every frame is swapped.
+    return false;
+}
+
+void platform_window_show_rows(int32_t /*x*/, int32_t /*y*/, int32_t /*width*/,
+                               int32_t /*height*/) {}
+
 void platform_window_hooks_install(const WindowSystemEvents& installed) {
     events = installed;
     subclass(current_window());

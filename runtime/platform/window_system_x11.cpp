@@ -17,6 +17,7 @@
 #include <GL/glx.h>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/platform/window_system.h"
 
@@ -136,6 +137,10 @@ void intercept_raw_motion(Display* display, XEvent* event) {
 
 void intercept(Display* display, XEvent* event) {
     switch (event->type) {
+        case Expose:
+        case MapNotify:
+            if (events.picture_lost != nullptr) events.picture_lost();
+            break;
         case ClientMessage:
             intercept_close(event);
             break;
@@ -149,6 +154,26 @@ void intercept(Display* display, XEvent* event) {
         default:
             break;
     }
+}
+
+// The GL library's copy of part of a back buffer to the window, or null where it has none.
+// Looked up once, with the first window's drawing context current: every window of the
+// process draws through the same GL library and display.
+using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
+
+CopySubBuffer copy_sub_buffer() {
+    static const CopySubBuffer copy = []() -> CopySubBuffer {
+        Display* display = glXGetCurrentDisplay();
+        if (display == nullptr) return nullptr;
+        const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+        if (extensions == nullptr ||
+            std::strstr(extensions, "GLX_MESA_copy_sub_buffer") == nullptr) {
+            return nullptr;
+        }
+        return reinterpret_cast<CopySubBuffer>(
+            glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+    }();
+    return copy;
 }
 
 using NextEventFunction = int (*)(Display*, XEvent*);
@@ -224,6 +249,15 @@ extern "C" int XNextEvent(Display* display, XEvent* event) {
         intercept(display, event);
     }
     return result;
+}
+
+bool platform_window_rows_showable() {
+    return copy_sub_buffer() != nullptr;
+}
+
+void platform_window_show_rows(int32_t x, int32_t y, int32_t width, int32_t height) {
+    const CopySubBuffer copy = copy_sub_buffer();
+    if (copy != nullptr) copy(glXGetCurrentDisplay(), glXGetCurrentDrawable(), x, y, width, height);
 }
 
 void platform_window_thread_begin() {

@@ -32,6 +32,8 @@ constexpr int32_t NORMAL_WINDOW = 1;
 constexpr int32_t GAME_MODE_WINDOW = 2;
 int32_t current = NORMAL_WINDOW;
 DrawPlan last_plan;
+// Whether the backend can show part of a buffer, as the X11 window can and Windows' cannot.
+bool rows_showable = false;
 
 void record(const std::string& call) {
     calls.push_back(call);
@@ -69,6 +71,11 @@ const PresentationBackend recorder = {
                size_text(plan.target_width, plan.target_height));
     },
     [] { record("swap"); },
+    [] { return rows_showable; },
+    [](const FrameSlot&, const DrawPlan& plan) {
+        record("show rows " + std::to_string(plan.rows.first) + " to " +
+               std::to_string(plan.rows.end));
+    },
 };
 
 using Calls = std::vector<std::string>;
@@ -81,7 +88,10 @@ protected:
         calls.clear();
         possible_modes.clear();
         current = NORMAL_WINDOW;
+        rows_showable = false;
         suspended.store(0);
+        for (std::atomic<uint64_t>& mark : band_changed_in)
+            mark.store(0);
         // freeglut reports the created window's size before its first display.
         on_reshape(1024, 552);
     }
@@ -109,6 +119,7 @@ protected:
         f.width = width;
         f.height = height;
         f.byte_size = width * height * 4;
+        f.generation = ++generation_;
         f.consumed.store(0);
         f.shown.store(0);
         if (ring_oldest.load() == 0) ring_oldest.store(slot);
@@ -131,6 +142,7 @@ protected:
     }
 
     std::vector<uint32_t> pixels_[FRAME_SLOTS + 1];
+    uint64_t generation_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -177,6 +189,68 @@ TEST_F(Presentation, OnlyTheNewestFrameIsDrawnAndEveryOlderOneIsConsumed) {
     EXPECT_EQ(frame_ring[4].consumed.load(), 0);
     EXPECT_EQ(frame_ring[4].shown.load(), 1);
     EXPECT_EQ(frame_ring[2].shown.load(), 0) << "skipped frames are never drawn";
+}
+
+// What the window shows is kept between frames: only the rows changed since are drawn and
+// shown where the window can show part of a buffer; a whole buffer is drawn and swapped
+// where it cannot, after a reshape, a lost picture or a held program, and in full screen.
+TEST_F(Presentation, OnlyTheRowsChangedSinceThePictureTheWindowKeepsAreDrawnAndShown) {
+    rows_showable = true;
+    shown_in_window(480);
+    EXPECT_EQ(last_plan.rows, (RowBand{0, 480})) << "the first picture is made whole";
+    EXPECT_FALSE(last_plan.rows_only);
+    // 480 rows make bands of 8 rows.
+    const auto publish_changing = [this](std::initializer_list<int32_t> bands) {
+        publish(640, 480);
+        for (const int32_t band : bands)
+            band_changed_in[band].store(frame_ring[ring_newest.load()].generation);
+    };
+    publish_changing({10});
+    EXPECT_EQ(present(), (Calls{"draw pixels 640x480 on 640x480", "show rows 80 to 88"}));
+    EXPECT_TRUE(last_plan.rows_only);
+    publish_changing({2});
+    publish_changing({50});
+    EXPECT_EQ(present(), (Calls{"draw pixels 640x480 on 640x480", "show rows 16 to 408"}))
+        << "the changes of a skipped frame too";
+
+    rows_showable = false;
+    publish_changing({3});
+    EXPECT_EQ(present(), (Calls{"draw pixels 640x480 on 640x480", "swap"}));
+    EXPECT_EQ(last_plan.rows, (RowBand{0, 480})) << "where the window cannot keep a picture";
+    rows_showable = true;
+    publish_changing({3});
+    EXPECT_EQ(present(), (Calls{"draw pixels 640x480 on 640x480", "show rows 24 to 32"}));
+
+    on_picture_lost();
+    EXPECT_EQ(present(), (Calls{"draw pixels 640x480 on 640x480", "swap"}))
+        << "a lost picture is drawn again whole, though the frame was shown";
+    EXPECT_EQ(last_plan.rows, (RowBand{0, 480}));
+
+    on_reshape(640, 480);
+    present();
+    EXPECT_EQ(last_plan.rows, (RowBand{0, 480})) << "after a reshape";
+    present();
+
+    suspended.store(1);
+    publish_changing({4});
+    EXPECT_EQ(present(), (Calls{"draw pixels 640x480 on 640x480"}));
+    suspended.store(0);
+    publish_changing({5});
+    EXPECT_EQ(present(), (Calls{"draw pixels 640x480 on 640x480", "swap"}))
+        << "the window still shows the picture from before the hold";
+    EXPECT_EQ(last_plan.rows, (RowBand{0, 480}));
+
+    possible_modes = {"640x480:32"};
+    presentation.fullscreen_request.store(1);
+    present();
+    publish_changing({0});
+    EXPECT_EQ(present(), (Calls{"draw pixels 640x480 on 640x480", "swap"}))
+        << "in the full-screen window";
+    EXPECT_EQ(last_plan.rows, (RowBand{0, 480}));
+    publish_changing({1});
+    EXPECT_EQ(present(), (Calls{"draw pixels 640x480 on 640x480", "swap"}))
+        << "full screen swaps whole buffers";
+    EXPECT_EQ(last_plan.rows, (RowBand{0, 480}));
 }
 
 TEST_F(Presentation, AMaximisedWindowReturnsToTheFrameSizeOnTheNextDisplay) {

@@ -32,6 +32,7 @@
 #include "runtime/screen/images.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/text_output.h"
+#include "runtime/screen/text_screen.h"
 #include "runtime/strings/strings.h"
 #include "tests/e2e/cue_files.h"
 #include "tests/e2e/screenshot.h"
@@ -112,6 +113,31 @@ std::string run_command(int n, const std::string& command, uint32_t mark) {
         words >> mode;
         set_screen_mode(mode, 0, 0, 0, 0, SCREEN_MODE_GIVEN);
     } else if (verb == "frame") {
+        return show_frame(n);
+    } else if (verb == "cell") {
+        // A full block in colour at row, column (from 1), then the frame that shows it:
+        // every pixel row of the cell changes.
+        int32_t row = 0;
+        int32_t column = 0;
+        int32_t colour = 0;
+        words >> row >> column >> colour;
+        set_color(colour, 0, 0, COLOUR_FOREGROUND_GIVEN);
+        locate(row, column, 0, 0, 0, LOCATE_ROW_GIVEN | LOCATE_COLUMN_GIVEN);
+        print_string(string_from_literal("\xDB", 1), WITHOUT_LINE_END);
+        free_temporaries(mark, 0);
+        return show_frame(n);
+    } else if (verb == "burst") {
+        // Frames composed one after the other without waiting for the window, each
+        // changing a row far from the one before, so that the window passes over some.
+        int32_t count = 0;
+        words >> count;
+        for (int32_t k = 0; k < count; ++k) {
+            locate(k % 2 == 0 ? 2 : 20, 1 + k % 60, 0, 0, 0,
+                   LOCATE_ROW_GIVEN | LOCATE_COLUMN_GIVEN);
+            print_string(string_from_cstring(k % 3 == 0 ? "#" : "="), WITHOUT_LINE_END);
+            free_temporaries(mark, 0);
+            display_now();
+        }
         return show_frame(n);
     } else if (verb == "fullscreen") {
         int32_t mode = 0;
@@ -220,9 +246,14 @@ protected:
 
     // Composes a frame, waits until the window has drawn it and returns it.
     Frame show_frame() {
-        Frame frame;
         const std::string answer = send("frame");
         EXPECT_NE(answer.find('x'), std::string::npos) << answer;
+        return read_frame();
+    }
+
+    // The frame the last command wrote.
+    Frame read_frame() {
+        Frame frame;
         const std::string data = read_file(scratch_.path() + "/frame." + std::to_string(commands_));
         const size_t line_end = data.find('\n');
         if (line_end == std::string::npos) return frame;
@@ -339,6 +370,39 @@ TEST_F(WindowTest, TheWindowFollowsAModeChangeAndShowsExactlyTheComposedFrame) {
     EXPECT_TRUE(client.wait_for_client_size(window_, 640, 480, WAIT_MS));
     ASSERT_TRUE(window_shows(mode_frame, &shot));
     EXPECT_TRUE(read_screenshot(shot, TEXT_FONT).row_text(1).starts_with("MODE TWELVE "));
+    close_and_expect_exit_code_zero();
+}
+
+// The window sends only the rows a frame changed; every frame of a run of one-cell
+// changes, on a text page and on a mode-12 page, shows in the window exactly as composed,
+// and so does the last of a burst of frames the window partly passed over, also after
+// another window covered part of it for a moment.
+TEST_F(WindowTest, EveryFrameOfARunOfOneCellChangesShowsExactly) {
+    start_program();
+    for (const int32_t mode : {0, 12}) {
+        if (mode != 0) {
+            ASSERT_EQ(send("mode " + std::to_string(mode)), "ok");
+        }
+        const int32_t rows = mode == 0 ? 25 : 30;
+        for (int32_t k = 0; k < 40; ++k) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", frame " << k);
+            // Rows from the first to the last, columns across the whole width.
+            const int32_t row = 1 + (k * 7) % rows;
+            const int32_t column = 1 + (k * 29) % 80;
+            const std::string command = "cell " + std::to_string(row) + " " +
+                                        std::to_string(column) + " " + std::to_string(1 + k % 15);
+            ASSERT_NE(send(command).find('x'), std::string::npos) << command;
+            Screenshot shot;
+            ASSERT_TRUE(window_shows(read_frame(), &shot));
+        }
+        ASSERT_NE(send("burst 30").find('x'), std::string::npos);
+        const Frame last = read_frame();
+        Screenshot shot;
+        ASSERT_TRUE(window_shows(last, &shot)) << "mode " << mode << " after a burst";
+        // Uncovered, the window draws its picture again though no new frame comes.
+        client.cover_and_uncover(300, 200);
+        ASSERT_TRUE(window_shows(last, &shot)) << "mode " << mode << " once uncovered";
+    }
     close_and_expect_exit_code_zero();
 }
 

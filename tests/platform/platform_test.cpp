@@ -199,6 +199,31 @@ TEST(MessageBoxSeam, BoxesFromSeveralThreadsAreAllRecorded) {
     message_box_seam_remove();
 }
 
+// Start-up lets the software renderer draw on the window thread unless the user chose a
+// count of threads; its own choice stays out of the environment the program sees.
+SCENARIO(renderer_threads) {
+    platform_init();
+    int32_t entries = 0;
+    for (char** e = environ; *e != nullptr; ++e)
+        ++entries;
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    scenario_say(std::string("renderer threads ") + (threads != nullptr ? threads : "unset") +
+                 ", program sees " +
+                 (platform_environment_value("LP_NUM_THREADS").empty() ? "nothing" : "it") +
+                 ", counted " + std::to_string(entries - platform_environment_count()) + " less");
+}
+
+TEST(Process, TheRendererDrawsOnTheWindowThreadUnlessTheUserChoseACount) {
+    ChildResult chosen = run_scenario("renderer_threads", {}, {"LP_NUM_THREADS"});
+    EXPECT_NE(chosen.output.find("renderer threads 0, program sees nothing, counted 1 less"),
+              std::string::npos)
+        << chosen.output;
+    ChildResult users = run_scenario("renderer_threads", {}, {"LP_NUM_THREADS=3"});
+    EXPECT_NE(users.output.find("renderer threads 3, program sees it, counted 0 less"),
+              std::string::npos)
+        << users.output;
+}
+
 SCENARIO(box_without_display) {
     const MessageBoxAnswer answer =
         platform_message_box("Unhandled Error #9", "Line:3\nSubscript out of range\nContinue?",

@@ -249,6 +249,21 @@ void XClient::resize_window(unsigned long window, int width, int height) {
     XSync(display_, False);
 }
 
+void XClient::cover_and_uncover(int width, int height) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+    const Window cover =
+        XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned int>(width),
+                      static_cast<unsigned int>(height), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, cover);
+    XSync(display_, False);
+    usleep(200 * 1000);
+    XDestroyWindow(display_, cover);
+    XSync(display_, False);
+}
+
 void XClient::send_delete_window(unsigned long window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

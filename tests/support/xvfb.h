@@ -88,6 +88,10 @@ public:
     // Resizes window's client area from outside, as a window manager's maximise would.
     void resize_window(unsigned long window, int width, int height);
 
+    // Covers the screen's top-left width x height pixels with a window of another client
+    // for a moment, then takes it away: what lay below must be drawn again.
+    void cover_and_uncover(int width, int height);
+
     // Sends window the close request a window manager sends for its close button
     // (WM_PROTOCOLS with WM_DELETE_WINDOW).
     void send_delete_window(unsigned long window);
