@@ -19,12 +19,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench_process.h"
 #include "bench/game_screen.h"
+#include "bench/memory_figures.h"
 
 extern char** environ;
 
@@ -37,6 +37,12 @@ constexpr int WAIT_LIMIT_MS = 20000;
 
 void sleep_ms(int ms) {
     usleep(static_cast<useconds_t>(ms) * 1000);
+}
+
+// Where the game writes its memory report.
+const std::string& report_path() {
+    static const std::string path = "/tmp/gravewick-memory-" + std::to_string(getpid());
+    return path;
 }
 
 [[noreturn]] void fail(const char* what, pid_t game) {
@@ -146,26 +152,14 @@ void report_cpu(pid_t game, const char* where, const char* target) {
     std::fflush(stdout);
 }
 
-// Resident memory of process pid: all of it, its own (anonymous) pages and the pages of
-// mapped files (the code of every library, the GL renderer's included), and the peak.
+// The whole process's memory and, from the report the game wrote at its closing prompt,
+// what the runtime owns of it; the rest is the window system's and the GL driver's.
 void report_memory(pid_t game) {
-    std::ifstream status("/proc/" + std::to_string(game) + "/status");
-    std::string line;
-    const auto megabytes = [&line](const char* field) {
-        return std::atof(line.c_str() + std::string(field).size()) / 1024.0;
-    };
-    double resident = -1, anonymous = -1, files = -1, peak = -1;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:")) resident = megabytes("VmRSS:");
-        if (line.starts_with("RssAnon:")) anonymous = megabytes("RssAnon:");
-        if (line.starts_with("RssFile:")) files = megabytes("RssFile:");
-        if (line.starts_with("VmHWM:")) peak = megabytes("VmHWM:");
-    }
-    std::printf(
-        "resident memory after the walkthrough: %.1f MB (own pages %.1f MB, mapped files "
-        "%.1f MB), peak %.1f MB (target: under 64 MB)\n",
-        resident, anonymous, files, peak);
-    std::fflush(stdout);
+    print_memory("window: memory after the walkthrough", process_memory(game),
+                 read_memory_report(report_path()),
+                 "the window system, the GL driver, the C "
+                 "and C++ libraries, thread stacks");
+    unlink(report_path().c_str());
 }
 
 void measure_latency(GameWindow& window) {
@@ -193,6 +187,7 @@ int main(int argc, char** argv) {
     }
     const char* binary = argc > 1 ? argv[1] : GRAVEWICK_BINARY;
     char* game_argv[] = {const_cast<char*>(binary), nullptr};
+    setenv("GRAVEWICK_MEMORY_REPORT", report_path().c_str(), 1);
     pid_t game = 0;
     if (posix_spawn(&game, binary, nullptr, nullptr, game_argv, environ) != 0)
         fail("cannot start gravewick", 0);

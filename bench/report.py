@@ -190,18 +190,31 @@ def report(build, table):
                   cpu <= 3)
     cpu, = numbers(r"countdown running:\s+([\d.]+) %", out)
     table.add("game_window_bench: CPU at the prompt, countdown running", "%.2f %% of a core" % cpu,
-              "(reported)", True)
+              "5 % or less", cpu <= 5)
     median, tail, worst = numbers(
         r"Xvfb: .*? median ([\d.]+) ms, 90th percentile ([\d.]+) ms, worst ([\d.]+) ms", out)
     table.add("game_window_bench: typed letter to window, Xvfb",
               "median %.1f ms, worst %.1f ms" % (median, worst),
               "median under 40 ms, worst under 50 ms", median < 40 and worst < 50)
     resident, own, files, peak = numbers(
-        r"walkthrough: ([\d.]+) MB \(own pages ([\d.]+) MB, mapped files ([\d.]+) MB\), "
-        r"peak ([\d.]+) MB", out)
-    table.add("game_window_bench: resident memory after a walkthrough",
-              "%.0f MB (own pages %.0f MB, mapped files %.0f MB)" % (resident, own, files),
-              "under 64 MB", resident < 64)
+        r"window: memory after the walkthrough: resident ([\d.]+) MB \(own pages ([\d.]+) MB, "
+        r"mapped files ([\d.]+) MB\), peak ([\d.]+) MB", out)
+    owned, left = numbers(r"owners in all\s+([\d.]+) MB; left of the own pages (-?[\d.]+) MB",
+                          out[out.index("window: memory"):])
+    table.add("game_window_bench: memory after a walkthrough",
+              "resident %.0f MB (own pages %.0f MB: runtime %.1f MB, window system and GL %.1f MB; "
+              "mapped files %.0f MB)" % (resident, own, owned, left, files),
+              "(reported)", True)
+
+    out = run([os.path.join(build, "bench", "memory_bench")])
+    resident, own, files, peak = numbers(
+        r"headless: memory after the walkthrough: resident ([\d.]+) MB \(own pages ([\d.]+) MB, "
+        r"mapped files ([\d.]+) MB\), peak ([\d.]+) MB", out)
+    owned, left = numbers(r"owners in all\s+([\d.]+) MB; left of the own pages (-?[\d.]+) MB",
+                          out)
+    table.add("memory_bench: the runtime's own pages after a walkthrough, headless",
+              "%.1f MB (owners %.1f MB, libraries and stacks %.1f MB; resident %.0f MB)"
+              % (own, owned, left, resident), "at most 16 MB", own <= 16)
 
     r = google_benchmark(build, "memblocks_bench")
     access = r["mem_access_valid_block"]["ns"] / 256

@@ -32,6 +32,18 @@ void start_lock_block() {
 
 }  // namespace
 
+int64_t lock_record_bytes(MeasureBytes measure) {
+    const auto table_bytes = [measure](const auto& table) {
+        return measure(table.data(), static_cast<int64_t>(table.capacity() * sizeof(table[0])));
+    };
+    int64_t bytes = table_bytes(locks.blocks) + table_bytes(locks.free_stack) +
+                    table_bytes(locks.owned_memory) + table_bytes(locks.owned_memory_free) +
+                    table_bytes(locks.array_locks);
+    for (const auto& block : locks.blocks)
+        bytes += measure(block.get(), LOCK_BLOCK_RECORDS * int64_t{sizeof(LockRecord)});
+    return bytes;
+}
+
 void lock_records_seam_set_last_identity(uint64_t identity) {
     locks.last_identity = identity;
 }

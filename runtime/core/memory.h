@@ -86,6 +86,13 @@ T* variable_new() {
     return new (variable_alloc_aligned(sizeof(T), alignof(T))) T{};
 }
 
+// How many bytes of size bytes at address count: all of them, or those the system holds
+// in memory. The memory reports measure each area's blocks with it.
+using MeasureBytes = int64_t (*)(const void* address, int64_t size);
+
+// Every block of variable memory, those left behind included, as measure counts it.
+int64_t variable_memory_bytes(MeasureBytes measure);
+
 // Gives back everything above saved; a top saved in a block since left restores to base.
 void variable_top_restore(uint8_t* saved);
 
@@ -127,6 +134,10 @@ LockRecord* lock_take();
 
 // Releases r: its identity becomes 0 and memory it owns (kind 1) is freed.
 void lock_release(LockRecord* r);
+
+// The lock records' blocks and tables (not the memory the records own), as measure counts
+// them.
+int64_t lock_record_bytes(MeasureBytes measure);
 
 // Test seam: the next identity handed out follows identity.
 void lock_records_seam_set_last_identity(uint64_t identity);

@@ -18,6 +18,9 @@ std::vector<std::unique_ptr<uint8_t[]>>& variable_blocks() {
     return blocks;
 }
 
+// The size of each block in variable_blocks.
+std::vector<int64_t> variable_block_sizes;
+
 bool start_block(int64_t size) {
     if (size <= 0 || static_cast<uint64_t>(size) > SIZE_MAX / 2) return false;
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]);
@@ -27,6 +30,7 @@ bool start_block(int64_t size) {
     variable_memory.top = variable_memory.base;
     variable_memory.limit = variable_memory.base + size;
     variable_blocks().push_back(std::move(block));
+    variable_block_sizes.push_back(size);
     return true;
 }
 
@@ -34,7 +38,15 @@ bool start_block(int64_t size) {
 
 void variable_memory_init() {
     variable_blocks().clear();
+    variable_block_sizes.clear();
     start_block(VARIABLE_MEMORY_FIRST_BLOCK);
+}
+
+int64_t variable_memory_bytes(MeasureBytes measure) {
+    int64_t bytes = 0;
+    for (size_t n = 0; n < variable_blocks().size(); ++n)
+        bytes += measure(variable_blocks()[n].get(), variable_block_sizes[n]);
+    return bytes;
 }
 
 uint8_t* variable_alloc(int32_t size) {

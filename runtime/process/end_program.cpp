@@ -4,6 +4,7 @@
 #include "runtime/files/files.h"
 #include "runtime/input/keyboard_buffer.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/memory_report.h"
 #include "runtime/process/process.h"
 #include "runtime/screen/images.h"
 #include "runtime/screen/text_output.h"
@@ -38,6 +39,7 @@ void end_program() {
     close_all_files();
     program_handles_close.store(0, std::memory_order_release);
     show_closing_prompt();
+    write_memory_report_if_asked();
     // Keys typed before the prompt appeared do not answer it.
     while (take_key()) {
         platform_sleep_ms(0);

@@ -211,6 +211,22 @@ void image_table_init() {
     display_handshake.store(HANDSHAKE_IDLE, std::memory_order_release);
 }
 
+int64_t image_memory_bytes(MeasureBytes measure) {
+    int64_t bytes =
+        measure(image_table.slots, image_table.capacity * int64_t{sizeof(ImageRecord)}) +
+        measure(image_table.free_stack, image_table.free_capacity * int64_t{sizeof(int32_t)}) +
+        measure(page_table.slots, page_table.size * int64_t{sizeof(int32_t)});
+    for (int32_t slot = 0; slot < image_table.handed_out; ++slot) {
+        const ImageRecord& im = image_table.slots[slot];
+        if (im.valid == 0) continue;
+        if ((im.image_flags & PIXELS_OWNED) != 0 && im.pixels != nullptr)
+            bytes += measure(im.pixels, static_cast<int64_t>(buffer_bytes(im)));
+        if ((im.image_flags & PALETTE_OWNED) != 0 && im.palette != nullptr)
+            bytes += measure(im.palette, PALETTE_ENTRIES * int64_t{sizeof(uint32_t)});
+    }
+    return bytes;
+}
+
 int32_t image_slot_new() {
     int32_t slot;
     if (image_table.free_count > 0) {

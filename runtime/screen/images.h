@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "runtime/core/arguments.h"
+#include "runtime/core/memory.h"
 
 struct LockRecord;
 
@@ -149,6 +150,10 @@ bool display_handshake_answer();
 
 // Empties the image table and takes slots 0 and 1 out of use; no screen exists yet.
 void image_table_init();
+
+// The image and page tables and the pixels and palettes the images own, as measure counts
+// them.
+int64_t image_memory_bytes(MeasureBytes measure);
 
 // The record of slot; the pointer is good until the next slot is handed out.
 inline ImageRecord* image_at(int32_t slot) {

@@ -124,6 +124,23 @@ void string_tables_init() {
     unknown_opcode_text = nullptr;
 }
 
+int64_t string_memory_bytes(MeasureBytes measure) {
+    const auto list_bytes = [measure](const StringList& list) {
+        return list.entries == nullptr
+                   ? int64_t{0}
+                   : measure(list.entries,
+                             (static_cast<int64_t>(list.capacity) + 1) * int64_t{sizeof(StrDesc*)});
+    };
+    int64_t bytes = measure(store.blocks, store.block_count * int64_t{sizeof(StrDesc*)}) +
+                    measure(store.free_stack, store.free_capacity * int64_t{sizeof(StrDesc*)}) +
+                    list_bytes(main_list) + list_bytes(conventional_list) +
+                    list_bytes(temporary_list) +
+                    measure(main_pool.base, static_cast<int64_t>(main_pool.size));
+    for (uint32_t n = 0; n < store.block_count; ++n)
+        bytes += measure(store.blocks[n], DESCRIPTOR_BLOCK_COUNT * int64_t{sizeof(StrDesc)});
+    return bytes;
+}
+
 StrDesc* descriptor_take() {
     StrDesc* d;
     if (store.free_count != 0) {

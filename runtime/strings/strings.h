@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/memory.h"
+
 struct FieldBinding;  // a random-access record buffer a string is bound to (files)
 
 struct StrDesc {
@@ -99,6 +101,10 @@ extern StrDesc* unknown_opcode_text;  // "Unknown Opcode (  )", main pool
 // the process finds them before start-up; any earlier state is dropped. Needs the data
 // segment (low_memory_init).
 void string_tables_init();
+
+// The descriptor blocks, their free stack, the three lists and the main pool (the
+// conventional pool lies in LowMemory), as measure counts them.
+int64_t string_memory_bytes(MeasureBytes measure);
 
 // Creates the three strings that live for the whole run (start-up).
 void strings_init();

@@ -2,19 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "runtime/core/checkpoint.h"
+#include "runtime/core/errors.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/core/memory.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
+#include "runtime/process/memory_report.h"
+#include "runtime/screen/images.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 #include "tests/strings/strings_fixture.h"
 #include "tests/support/scenario.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -76,6 +82,46 @@ TEST_F(Startup, StartUpLeavesTheBiosDataAreaAndTablesAsTheProgramExpects) {
         EXPECT_EQ(font_style[f.number], FONT_STYLE_MONOSPACE) << "font " << f.number;
     }
     EXPECT_EQ(font_width[10], 0);
+}
+
+// The report names every owner in its fixed order, each with what it holds in memory and
+// no more than it allocated; each owner but the frames holds something after start-up, and an image
+// the program makes shows in the images' count to the byte.
+TEST_F(Startup, TheMemoryReportNamesEveryOwnerAndCountsAnImageToTheByte) {
+    std::string args[] = {"gravewick"};
+    char* argv[] = {args[0].data()};
+    runtime_prepare(1, argv);
+    const ScratchDirectory scratch("gravewick-memory");
+    const std::string path = scratch.path() + "/report";
+    setenv(MEMORY_REPORT_VARIABLE, path.c_str(), 1);
+    write_memory_report_if_asked();
+    unsetenv(MEMORY_REPORT_VARIABLE);
+    std::ifstream report(path);
+    std::vector<std::string> names;
+    std::string name;
+    int64_t held = 0;
+    int64_t allocated = 0;
+    while (report >> name >> held >> allocated) {
+        names.push_back(name);
+        EXPECT_LE(held, allocated) << name;
+        // No frame is composed before the threads start.
+        if (name != "frames") {
+            EXPECT_GT(held, 0) << name;
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"low_memory", "fixed_tables", "string_pools",
+                                               "variable_memory", "images", "frames"}));
+
+    const MemoryOwners before = memory_owners(all_bytes);
+    EXPECT_EQ(before.low_memory, static_cast<int64_t>(LOW_MEMORY_BYTES));
+    EXPECT_GE(before.string_pools, static_cast<int64_t>(MAIN_POOL_FIRST_BYTES));
+    EXPECT_GE(before.variable_memory, VARIABLE_MEMORY_FIRST_BLOCK);
+    const ImageHandle image = create_image(100, 60, 13, GIVEN);
+    ASSERT_EQ(pending_error, 0u);
+    EXPECT_EQ(memory_owners(all_bytes).images - before.images, 100 * 60 + 256 * 4)
+        << "the pixels and the palette of a mode-13 image";
+    free_image(image, GIVEN);
+    EXPECT_EQ(memory_owners(all_bytes).images, before.images);
 }
 
 // ---------------------------------------------------------------------------------------
