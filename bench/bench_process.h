@@ -1,5 +1,6 @@
-// What the benchmarks that run the whole runtime in a child process share: a window loop
-// without a window, and the child's CPU time as the kernel counts it.
+// What the benchmarks that run the whole runtime share: a window loop without a window, the
+// window's way of taking frames from the ring, and a child's CPU time as the kernel counts
+// it.
 #pragma once
 
 #include <sys/types.h>
@@ -9,12 +10,23 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/display/frames.h"
 #include "runtime/platform/thread.h"
 
 // Stands in for the window thread: shows nothing and takes no input.
 inline void windowless_loop(int, char**) {
     for (;;)
         platform_sleep_ms(1000);
+}
+
+// The newest frame, taken as the window's display callback takes it; null before the first.
+inline const FrameSlot* take_newest_frame() {
+    if (ring_oldest.load(std::memory_order_acquire) == 0) return nullptr;
+    const int32_t newest = ring_newest.load(std::memory_order_acquire);
+    frame_ring_mark_consumed(newest);
+    FrameSlot& frame = frame_ring[newest];
+    frame.shown.store(1, std::memory_order_release);
+    return &frame;
 }
 
 // User plus system CPU seconds used so far by process pid; -1 when it cannot be read.

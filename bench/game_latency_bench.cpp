@@ -9,6 +9,7 @@
 // the next press, as with a person typing.
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "bench/game_screen.h"
 #include "game/game.h"
 #include "runtime/core/lifecycle.h"
@@ -22,19 +23,9 @@ namespace {
 
 constexpr int SAMPLES = 300;
 
-// The newest frame, taken as the display callback takes it; null before the first.
-const FrameSlot* newest_frame() {
-    if (ring_oldest.load(std::memory_order_acquire) == 0) return nullptr;
-    const int32_t newest = ring_newest.load(std::memory_order_acquire);
-    frame_ring_mark_consumed(newest);
-    FrameSlot& frame = frame_ring[newest];
-    frame.shown.store(1, std::memory_order_release);
-    return &frame;
-}
-
 // Whether the newest frame is the 640x480 main screen and draws something in the cell.
 bool frame_shows(int32_t row, int32_t column) {
-    const FrameSlot* frame = newest_frame();
+    const FrameSlot* frame = take_newest_frame();
     if (frame == nullptr || frame->width != GAME_SCREEN_WIDTH ||
         frame->height != GAME_SCREEN_HEIGHT) {
         return false;

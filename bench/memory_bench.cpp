@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_process.h"
 #include "bench/game_screen.h"
 #include "bench/memory_figures.h"
 #include "game/game.h"
@@ -22,20 +23,10 @@ namespace {
 
 std::string report_path;
 
-// The newest frame, taken as the display callback takes it; null before the first.
-const FrameSlot* newest_frame() {
-    if (ring_oldest.load(std::memory_order_acquire) == 0) return nullptr;
-    const int32_t newest = ring_newest.load(std::memory_order_acquire);
-    frame_ring_mark_consumed(newest);
-    FrameSlot& frame = frame_ring[newest];
-    frame.shown.store(1, std::memory_order_release);
-    return &frame;
-}
-
 // Takes frames until the 640x480 game screen draws something in the cell.
 void wait_for_cell(int32_t row, int32_t column) {
     for (;;) {
-        const FrameSlot* frame = newest_frame();
+        const FrameSlot* frame = take_newest_frame();
         if (frame != nullptr && frame->width == GAME_SCREEN_WIDTH &&
             frame->height == GAME_SCREEN_HEIGHT &&
             cell_drawn(
@@ -55,7 +46,7 @@ void type(const std::string& text) {
         normalize_char_key(static_cast<unsigned char>(c), KeyDirection::PRESSED, {});
         normalize_char_key(static_cast<unsigned char>(c), KeyDirection::RELEASED, {});
         for (int32_t ms = 0; ms < 60; ms += 5) {
-            newest_frame();
+            take_newest_frame();
             platform_sleep_ms(5);
         }
     }
@@ -69,7 +60,7 @@ void walkthrough(int /*argc*/, char** /*argv*/) {
     for (const char* move : {"e", "s", "w", "w", "s", "s", "e", "n"}) {
         type(std::string(move) + "\r");
         for (int32_t ms = 0; ms < 500; ms += 5) {
-            newest_frame();
+            take_newest_frame();
             platform_sleep_ms(5);
         }
     }
