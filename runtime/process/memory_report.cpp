@@ -35,8 +35,11 @@ MemoryOwners memory_owners(MeasureBytes measure) {
 
 void write_memory_report_if_asked() {
     const std::string path = platform_environment_value(MEMORY_REPORT_VARIABLE);
-    if (path.empty()) return;
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!path.empty()) write_memory_report(path.c_str());
+}
+
+void write_memory_report(const char* path) {
+    std::FILE* file = std::fopen(path, "w");
     if (file == nullptr) return;
     const MemoryOwners held = memory_owners(resident_bytes);
     const MemoryOwners allocated = memory_owners(all_bytes);

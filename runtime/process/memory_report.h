@@ -30,6 +30,9 @@ MemoryOwners memory_owners(MeasureBytes measure);
 int64_t all_bytes(const void* address, int64_t size);
 int64_t resident_bytes(const void* address, int64_t size);
 
-// When the environment names a report file, writes the owners to it, one line each: the
-// name, the bytes held in memory and the bytes allocated. Otherwise does nothing.
+// Writes the owners to the file at path, one line each: the name, the bytes held in memory
+// and the bytes allocated. Nothing is written when the file cannot be made.
+void write_memory_report(const char* path);
+
+// write_memory_report to the file the environment names, if it names one.
 void write_memory_report_if_asked();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -93,9 +92,7 @@ TEST_F(Startup, TheMemoryReportNamesEveryOwnerAndCountsAnImageToTheByte) {
     runtime_prepare(1, argv);
     const ScratchDirectory scratch("gravewick-memory");
     const std::string path = scratch.path() + "/report";
-    setenv(MEMORY_REPORT_VARIABLE, path.c_str(), 1);
-    write_memory_report_if_asked();
-    unsetenv(MEMORY_REPORT_VARIABLE);
+    write_memory_report(path.c_str());
     std::ifstream report(path);
     std::vector<std::string> names;
     std::string name;
