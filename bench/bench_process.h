@@ -6,9 +6,15 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/display/frames.h"
 #include "runtime/platform/thread.h"
@@ -17,6 +23,43 @@
 inline void windowless_loop(int, char**) {
     for (;;)
         platform_sleep_ms(1000);
+}
+
+// The steady clock in nanoseconds.
+inline int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The value below which fraction of values lie (1.0: the largest).
+inline double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
+    return values[at];
+}
+
+// Microseconds from raising each of samples events to the program stamping seen_at_ns,
+// with irregular gaps of 2 to 10 ms so that the program is caught at every point of its
+// polling. raise(random) raises an event; done() follows each one once it was seen.
+template <typename Raise, typename Done>
+std::vector<double> event_latencies_us(int samples, uint32_t seed, std::atomic<int64_t>& seen_at_ns,
+                                       Raise raise, Done done) {
+    std::mt19937 random(seed);
+    std::vector<double> latencies_us;
+    latencies_us.reserve(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i) {
+        platform_sleep_ms(static_cast<int32_t>(2 + random() % 9));
+        seen_at_ns.store(0, std::memory_order_release);
+        const int64_t raised_at = now_ns();
+        raise(random);
+        int64_t seen_at = 0;
+        while ((seen_at = seen_at_ns.load(std::memory_order_acquire)) == 0)
+            platform_sleep_ms(0);
+        latencies_us.push_back(static_cast<double>(seen_at - raised_at) / 1000.0);
+        done();
+    }
+    return latencies_us;
 }
 
 // The newest frame, taken as the window's display callback takes it; null before the first.

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "runtime/core/checkpoint.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/input/keyboard.h"
@@ -27,12 +28,6 @@ constexpr int WARM_UP_MS = 500;
 
 std::atomic<int64_t> key_read_at_ns{0};
 
-int64_t now_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void reading_program(int32_t /*argument*/) {
     const uint32_t mark = temporary_mark();
     for (int32_t line = 1;; ++line) {
@@ -44,30 +39,16 @@ void reading_program(int32_t /*argument*/) {
     }
 }
 
-double percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
-    return values[at];
-}
-
 void typing_loop(int /*argc*/, char** /*argv*/) {
     platform_sleep_ms(WARM_UP_MS);
-    std::mt19937 random(11);
-    std::vector<double> latencies_us;
-    latencies_us.reserve(SAMPLES);
-    for (int i = 0; i < SAMPLES; ++i) {
-        // Irregular gaps, so the program is caught at every point of its polling.
-        platform_sleep_ms(static_cast<int32_t>(2 + random() % 9));
-        const int32_t character = 'a' + static_cast<int32_t>(random() % 26);
-        key_read_at_ns.store(0, std::memory_order_release);
-        const int64_t pressed_at = now_ns();
-        normalize_char_key(character, KeyDirection::PRESSED, {});
-        normalize_char_key(character, KeyDirection::RELEASED, {});
-        int64_t read_at = 0;
-        while ((read_at = key_read_at_ns.load(std::memory_order_acquire)) == 0)
-            platform_sleep_ms(0);
-        latencies_us.push_back(static_cast<double>(read_at - pressed_at) / 1000.0);
-    }
+    const std::vector<double> latencies_us = event_latencies_us(
+        SAMPLES, 11, key_read_at_ns,
+        [](std::mt19937& random) {
+            const int32_t character = 'a' + static_cast<int32_t>(random() % 26);
+            normalize_char_key(character, KeyDirection::PRESSED, {});
+            normalize_char_key(character, KeyDirection::RELEASED, {});
+        },
+        [] {});
     std::printf(
         "key press to read_key, %d presses: median %.1f us, 99th percentile %.1f us, "
         "worst %.1f us (target: under 1000 us)\n",

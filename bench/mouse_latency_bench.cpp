@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "runtime/core/checkpoint.h"
 #include "runtime/display/mouse.h"
 #include "runtime/platform/process.h"
@@ -24,12 +25,6 @@ constexpr int WARM_UP_MS = 500;
 
 std::atomic<int64_t> state_seen_at_ns{0};
 
-int64_t now_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // While the mouse queue holds states, step and stamp; then round again, sleeping no more
 // than a key loop does.
 void polling_program(int32_t /*argument*/) {
@@ -41,30 +36,18 @@ void polling_program(int32_t /*argument*/) {
     }
 }
 
-double percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
-    return values[at];
-}
-
 void clicking_loop(int /*argc*/, char** /*argv*/) {
     platform_sleep_ms(WARM_UP_MS);
-    std::mt19937 random(17);
-    std::vector<double> latencies_us;
-    latencies_us.reserve(SAMPLES);
-    for (int i = 0; i < SAMPLES; ++i) {
-        platform_sleep_ms(static_cast<int32_t>(2 + random() % 9));
-        const auto x = static_cast<int32_t>(random() % 640);
-        const auto y = static_cast<int32_t>(random() % 400);
-        state_seen_at_ns.store(0, std::memory_order_release);
-        const int64_t pressed_at = now_ns();
-        mouse_button_down(0, x, y);
-        int64_t seen_at = 0;
-        while ((seen_at = state_seen_at_ns.load(std::memory_order_acquire)) == 0)
-            platform_sleep_ms(0);
-        latencies_us.push_back(static_cast<double>(seen_at - pressed_at) / 1000.0);
-        mouse_button_up(0, x, y);
-    }
+    int32_t x = 0;
+    int32_t y = 0;
+    const std::vector<double> latencies_us = event_latencies_us(
+        SAMPLES, 17, state_seen_at_ns,
+        [&](std::mt19937& random) {
+            x = static_cast<int32_t>(random() % 640);
+            y = static_cast<int32_t>(random() % 400);
+            mouse_button_down(0, x, y);
+        },
+        [&] { mouse_button_up(0, x, y); });
     std::printf(
         "mouse event to mouse_next, %d presses: median %.1f us, 99th percentile %.1f us, "
         "worst %.1f us (target: median under 1000 us)\n",

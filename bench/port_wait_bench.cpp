@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "runtime/machine/ports.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/thread.h"
@@ -24,12 +25,6 @@ double now_ms() {
     return std::chrono::duration<double, std::milli>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-double percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
-    return values[at];
 }
 
 void print_distribution(const char* what, const std::vector<double>& delays_ms) {
