@@ -62,6 +62,17 @@ std::vector<double> event_latencies_us(int samples, uint32_t seed, std::atomic<i
     return latencies_us;
 }
 
+// "<what>, <n> presses: median ... us, 99th percentile ... us, worst ... us (target: ...)".
+inline void print_press_latencies_us(const char* what, const std::vector<double>& latencies_us,
+                                     const char* target) {
+    std::printf(
+        "%s, %zu presses: median %.1f us, 99th percentile %.1f us, worst %.1f us "
+        "(target: %s)\n",
+        what, latencies_us.size(), percentile(latencies_us, 0.5), percentile(latencies_us, 0.99),
+        percentile(latencies_us, 1.0), target);
+    std::fflush(stdout);
+}
+
 // The newest frame, taken as the window's display callback takes it; null before the first.
 inline const FrameSlot* take_newest_frame() {
     if (ring_oldest.load(std::memory_order_acquire) == 0) return nullptr;

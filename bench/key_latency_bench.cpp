@@ -49,12 +49,7 @@ void typing_loop(int /*argc*/, char** /*argv*/) {
             normalize_char_key(character, KeyDirection::RELEASED, {});
         },
         [] {});
-    std::printf(
-        "key press to read_key, %d presses: median %.1f us, 99th percentile %.1f us, "
-        "worst %.1f us (target: under 1000 us)\n",
-        SAMPLES, percentile(latencies_us, 0.5), percentile(latencies_us, 0.99),
-        percentile(latencies_us, 1.0));
-    std::fflush(stdout);
+    print_press_latencies_us("key press to read_key", latencies_us, "under 1000 us");
     platform_exit(0);
 }
 

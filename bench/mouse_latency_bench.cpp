@@ -48,12 +48,7 @@ void clicking_loop(int /*argc*/, char** /*argv*/) {
             mouse_button_down(0, x, y);
         },
         [&] { mouse_button_up(0, x, y); });
-    std::printf(
-        "mouse event to mouse_next, %d presses: median %.1f us, 99th percentile %.1f us, "
-        "worst %.1f us (target: median under 1000 us)\n",
-        SAMPLES, percentile(latencies_us, 0.5), percentile(latencies_us, 0.99),
-        percentile(latencies_us, 1.0));
-    std::fflush(stdout);
+    print_press_latencies_us("mouse event to mouse_next", latencies_us, "median under 1000 us");
     platform_exit(0);
 }
 

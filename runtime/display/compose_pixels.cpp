@@ -23,13 +23,11 @@ struct PixelComposerState {
     // All 256 entries, so that a stray byte beyond the page's colour count still finds an
     // entry; only the first colour-count entries decide whether the page changed.
     uint32_t palette[PALETTE_ENTRIES] = {};
-    // The generation of the last frame drawn here, and of the last one drawn whole.
+    // The generation of the last frame drawn here, and of the last one drawn whole. A
+    // recycled buffer of a frame since then is brought up to date by converting only the
+    // bands the ring marks changed after the frame it holds.
     uint64_t last_frame = 0;
     uint64_t last_full_frame = 0;
-    // For each row, the generation of the newest frame drawn here whose row may differ
-    // from the frame before it: a recycled buffer is brought up to date by converting only
-    // the rows changed since the frame it holds.
-    std::vector<uint64_t> row_changed_in;
 };
 
 PixelComposerState pixels;
@@ -75,8 +73,7 @@ RowBand rows_differing(const uint8_t* page, const uint8_t* snapshot, int32_t wid
 }  // namespace
 
 int64_t compose_pixels_bytes() {
-    return static_cast<int64_t>(pixels.snapshot.capacity() +
-                                pixels.row_changed_in.capacity() * sizeof(uint64_t));
+    return static_cast<int64_t>(pixels.snapshot.capacity());
 }
 
 void compose_pixels_reset() {
@@ -126,11 +123,6 @@ void compose_pixel_page(ImageRecord& page, const PageShape& shape) {
         std::memcpy(pixels.palette, page.palette, sizeof(pixels.palette));
     }
     frame_ring_mark_rows_changed(changed.first, changed.end - 1, shape.height, generation);
-    if (pixels.row_changed_in.size() != static_cast<size_t>(shape.height)) {
-        pixels.row_changed_in.assign(static_cast<size_t>(shape.height), 0);
-    }
-    std::fill(pixels.row_changed_in.begin() + changed.first,
-              pixels.row_changed_in.begin() + changed.end, generation);
     if (changed.first == 0 && changed.end == shape.height) pixels.last_full_frame = generation;
 
     uint64_t held = 0;
@@ -138,10 +130,12 @@ void compose_pixel_page(ImageRecord& page, const PageShape& shape) {
     uint32_t* out = frame_ring[taken].pixels;
     // A buffer from before the last whole frame (or a new one) may differ anywhere.
     const bool whole = held < pixels.last_full_frame;
-    for (int32_t row = 0; row < shape.height; ++row) {
-        if (!whole && pixels.row_changed_in[static_cast<size_t>(row)] <= held) continue;
-        const size_t at = static_cast<size_t>(row) * row_bytes;
-        convert_through_palette(pixels.snapshot.data() + at, pixels.palette, out + at, row_bytes);
+    const int32_t band_height = change_band_height(shape.height);
+    for (int32_t band = 0; band < CHANGE_BANDS && band * band_height < shape.height; ++band) {
+        if (!whole && band_changed_in[band].load(std::memory_order_relaxed) <= held) continue;
+        const size_t at = static_cast<size_t>(band) * band_height * row_bytes;
+        const size_t end = std::min(static_cast<size_t>(band + 1) * band_height * row_bytes, size);
+        convert_through_palette(pixels.snapshot.data() + at, pixels.palette, out + at, end - at);
     }
     report_composer_writes(out, size * sizeof(uint32_t));
     pixels.last_frame = generation;

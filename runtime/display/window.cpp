@@ -3,6 +3,7 @@
 #include "runtime/display/window.h"
 
 #include <algorithm>
+
 #include "runtime/core/lifecycle.h"
 #include "runtime/display/frames.h"
 #include "runtime/display/mouse.h"

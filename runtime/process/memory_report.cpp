@@ -15,10 +15,6 @@ int64_t all_bytes(const void* /*address*/, int64_t size) {
     return size;
 }
 
-int64_t resident_bytes(const void* address, int64_t size) {
-    return platform_resident_bytes(address, size);
-}
-
 MemoryOwners memory_owners(MeasureBytes measure) {
     MemoryOwners owners;
     const void* static_start = nullptr;
@@ -41,7 +37,7 @@ void write_memory_report_if_asked() {
 void write_memory_report(const char* path) {
     std::FILE* file = std::fopen(path, "w");
     if (file == nullptr) return;
-    const MemoryOwners held = memory_owners(resident_bytes);
+    const MemoryOwners held = memory_owners(platform_resident_bytes);
     const MemoryOwners allocated = memory_owners(all_bytes);
     const struct {
         const char* name;

@@ -26,9 +26,9 @@ struct MemoryOwners {
 // program thread, which owns all the rest.
 MemoryOwners memory_owners(MeasureBytes measure);
 
-// Every byte of a block, and the bytes of it the system holds in memory.
+// Every byte of a block (the other measure, the bytes held in memory, is
+// platform_resident_bytes).
 int64_t all_bytes(const void* address, int64_t size);
-int64_t resident_bytes(const void* address, int64_t size);
 
 // Writes the owners to the file at path, one line each: the name, the bytes held in memory
 // and the bytes allocated. Nothing is written when the file cannot be made.
