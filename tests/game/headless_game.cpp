@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int SCENARIO_TIMEOUT_MS = 110000;
+// The flood of keys takes about 105 s under the race detector on a two-core machine.
+constexpr int SCENARIO_TIMEOUT_MS = 230000;
 
 // The environment variable through which a scenario learns where to save its screens.
 constexpr char SCREENS_DIRECTORY_VARIABLE[] = "GRAVEWICK_GAME_SCREENS";
