@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/program.h"
+
 // pset and preset presence bits.
 inline constexpr int32_t POINT_STEP = 1;  // the point is relative to the graphics cursor
 inline constexpr int32_t POINT_COLOUR_GIVEN = 2;
@@ -97,3 +99,59 @@ void set_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fill, uin
 // The window mapping of the viewport onto (x1, y1)-(x2, y2), with the y axis upwards
 // unless WINDOW_SCREEN_ORIENTATION; without coordinates, no mapping.
 void set_window(float x1, float y1, float x2, float y2, int32_t presence);
+
+// ---------------------------------------------------------------------------------------
+// Graphics blocks: a rectangle of pixels saved into program memory and drawn back. A block
+// is the bytes from an array element to the array's end (array_element_bytes), laid out
+// as a width word, a height and the rows in the layout of the page's pixel depth.
+// ---------------------------------------------------------------------------------------
+
+// get_block option bits.
+inline constexpr int32_t GET_FIRST_RELATIVE = 1;   // the first point is relative to the cursor
+inline constexpr int32_t GET_SECOND_RELATIVE = 2;  // the second point is relative to the first
+inline constexpr int32_t GET_MAY_LEAVE_IMAGE = 4;  // pixels off the image take the fill colour
+
+// put_block option bits.
+inline constexpr int32_t PUT_RELATIVE = 1;        // the point is relative to the cursor
+inline constexpr int32_t PUT_MAY_LEAVE_PAGE = 2;  // pixels off the page are skipped
+inline constexpr int32_t PUT_KEY_GIVEN = 4;       // pixels of the key colour are skipped
+
+// put_block actions.
+inline constexpr int32_t PUT_XOR = 0;
+inline constexpr int32_t PUT_REPLACE = 1;
+inline constexpr int32_t PUT_INVERTED = 2;  // NOT value AND the page's colour mask
+inline constexpr int32_t PUT_AND = 3;
+inline constexpr int32_t PUT_OR = 4;
+inline constexpr int32_t PUT_XOR_CLASSIC = 5;  // the classic statement's default, as 0
+
+// The bytes a block of w x h pixels takes on a page of bits_per_pixel, header included; -1
+// for a depth that has no block layout.
+int64_t block_size(int32_t bits_per_pixel, int64_t w, int64_t h);
+
+// Saves the rectangle (x1, y1)-(x2, y2) of the source image into block; fails with 5 off
+// the image (unless GET_MAY_LEAVE_IMAGE), on a text page or when the block is too small.
+void get_block(float x1, float y1, float x2, float y2, ArrayElementBytes block, int32_t fill,
+               int32_t options);
+
+// Draws block at (x, y) on the write page by action; fails with 5 for a block that is
+// short, has a width word the page cannot use, or leaves the page (unless
+// PUT_MAY_LEAVE_PAGE), with the page left as it was.
+void put_block(float x, float y, ArrayElementBytes block, int32_t action, int32_t key,
+               int32_t options);
+
+// ---------------------------------------------------------------------------------------
+// The turtle-drawing statement
+// ---------------------------------------------------------------------------------------
+struct StrDesc;
+
+// Strings run through X that one call may hold saved at once; one more fails with 6.
+inline constexpr int32_t DRAW_STRING_STACK_LEVELS = 8192;
+
+// Strings run through X in one call at most; one more fails with 6, so that strings that
+// each run the next twice end in an error rather than a practically endless call.
+inline constexpr int64_t DRAW_STRINGS_PER_CALL = 1048576;
+
+// Draws the command string with the pen starting at the graphics cursor of the write page,
+// in its draw_colour, turned by draw_angle and scaled by draw_scale; the pen ends as the
+// new cursor. A bad command fails with 5 (nesting too deep with 6), leaving the cursor.
+void draw_commands(const StrDesc* commands);

@@ -105,5 +105,7 @@ gravewick_test(memblocks_tests
 )
 
 gravewick_test(graphics_tests
+    graphics/blocks_test.cpp
+    graphics/draw_commands_test.cpp
     graphics/graphics_test.cpp
 )
