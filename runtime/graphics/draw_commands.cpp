@@ -3,10 +3,13 @@
 // The pen lives in unrounded pixel coordinates for the whole call and only turns into the
 // graphics cursor at the end, so a long run of short moves never gathers the rounding of
 // the single-precision cursor. Strings run through X are kept on an explicit stack (no
-// recursion), whose depth is bounded; the total number of strings one call may run is
-// bounded too, so that strings that each run the next one twice cannot keep the program
-// thread busy for ages.
+// recursion), whose depth is bounded. The work done inside such strings is bounded too:
+// a handful of short strings that each run the next many times, or fill the page over and
+// over, would otherwise keep the program thread busy for hours without a way to stop it.
+// A command costs one unit, a line one a pixel of its length, a fill one a page pixel.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "runtime/core/errors.h"
 #include "runtime/core/memory.h"
@@ -48,6 +51,8 @@ struct Pen {
     Vector up, upright, right, downright;
     bool blank;
     bool stay;
+    bool counting;  // the command runs inside a string run through X
+    int64_t nested_work;
 };
 
 double aspect_of(uint16_t mode) {
@@ -89,8 +94,13 @@ int32_t to_pixel(double v) {
 
 void move_to(Pen& pen, double x, double y) {
     if (!pen.blank) {
-        draw_pixel_line(*pen.page, to_pixel(pen.x), to_pixel(pen.y), to_pixel(x), to_pixel(y),
-                        pen.colour, LINE_STYLE_SOLID);
+        const int32_t x1 = to_pixel(pen.x), y1 = to_pixel(pen.y);
+        const int32_t x2 = to_pixel(x), y2 = to_pixel(y);
+        draw_pixel_line(*pen.page, x1, y1, x2, y2, pen.colour, LINE_STYLE_SOLID);
+        if (pen.counting) {
+            const int64_t span = std::max(std::abs(int64_t{x2} - x1), std::abs(int64_t{y2} - y1));
+            pen.nested_work += std::min<int64_t>(span, pen.page->width + pen.page->height);
+        }
     }
     if (!pen.stay) {
         pen.x = x;
@@ -250,6 +260,7 @@ bool run_command(Pen& pen, uint8_t command, const uint8_t* text, int32_t length,
             paint(to_single(program_x(page, pen.x)), to_single(program_y(page, pen.y)),
                   colour_of(fill), colour_of(border), PAINT_FILL_GIVEN | PAINT_BORDER_GIVEN);
             page.draw_colour = kept;
+            if (pen.counting) pen.nested_work += int64_t{page.width} * page.height;
             pen.colour = colour_of(fill) & page.colour_mask;
             return !error_pending();
         }
@@ -281,7 +292,6 @@ void draw_commands(const StrDesc* commands) {
     int32_t length = commands->length;
     int32_t at = 0;
     int32_t depth = 0;
-    int64_t strings_run = 0;
     for (;;) {
         if (at >= length) {
             if (depth == 0) break;
@@ -293,6 +303,11 @@ void draw_commands(const StrDesc* commands) {
         }
         const uint8_t c = upper(text[at++]);
         if (c == ' ' || c == '\t' || c == ';') continue;
+        pen.counting = depth > 0;
+        if (pen.counting && ++pen.nested_work > DRAW_NESTED_WORK_PER_CALL) {
+            fail(ERROR_OVERFLOW);
+            return;
+        }
         if (c != 'X') {
             if (!run_command(pen, c, text, length, &at)) {
                 fail(ERROR_ILLEGAL_FUNCTION_CALL);
@@ -312,7 +327,7 @@ void draw_commands(const StrDesc* commands) {
             return;
         }
         at += DRAW_REF_BYTES;
-        if (depth == DRAW_STRING_STACK_LEVELS || ++strings_run > DRAW_STRINGS_PER_CALL) {
+        if (depth == DRAW_STRING_STACK_LEVELS) {
             fail(ERROR_OVERFLOW);
             return;
         }

@@ -147,9 +147,10 @@ struct StrDesc;
 // Strings run through X that one call may hold saved at once; one more fails with 6.
 inline constexpr int32_t DRAW_STRING_STACK_LEVELS = 8192;
 
-// Strings run through X in one call at most; one more fails with 6, so that strings that
-// each run the next twice end in an error rather than a practically endless call.
-inline constexpr int64_t DRAW_STRINGS_PER_CALL = 1048576;
+// The work strings run through X may do in one call: a unit a command, a pixel of a line's
+// length, a page pixel a fill. Beyond it the call fails with 6, so that strings that each
+// run the next many times end in an error rather than a practically endless call.
+inline constexpr int64_t DRAW_NESTED_WORK_PER_CALL = 67108864;
 
 // Draws the command string with the pen starting at the graphics cursor of the write page,
 // in its draw_colour, turned by draw_angle and scaled by draw_scale; the pen ends as the

@@ -280,15 +280,27 @@ TEST_F(DrawErrors, AStringThatRunsItselfOverflowsAfter8192Levels) {
 }
 
 TEST_F(DrawErrors, StringsThatEachRunTheNextTwiceEndInOverflow) {
-    sheet();
-    // Twenty-four strings, each running the next one twice: 2^24 strings in all.
-    for (uint16_t i = 0; i < 24; ++i) {
-        const uint16_t record = static_cast<uint16_t>(0x2000 + 4 * i);
-        const std::string next = i == 23 ? "BR0" : "X" + reference(3, record + 4);
-        place_string(record, static_cast<uint16_t>(0x4000 + 16 * i), next + next);
+    struct Case {
+        const char* why;
+        const char* last;
+        int32_t strings;
+    };
+    const Case cases[] = {
+        {"2^40 short moves", "BR0", 40},
+        {"2^12 fills of the page", "P1,2", 12},
+    };
+    for (const Case& c : cases) {
+        ImageRecord& im = sheet();
+        for (int32_t i = 0; i < c.strings; ++i) {
+            const auto record = static_cast<uint16_t>(0x2000 + 4 * i);
+            const std::string next =
+                i == c.strings - 1 ? c.last : "X" + reference(3, static_cast<uint16_t>(record + 4));
+            place_string(record, static_cast<uint16_t>(0x4000 + 16 * i), next + next);
+        }
+        draw("X" + reference(3, 0x2000));
+        EXPECT_EQ(take_error(), 6) << c.why;
+        EXPECT_EQ(im.gfx_x, 100.0f) << c.why;
     }
-    draw("X" + reference(3, 0x2000));
-    EXPECT_EQ(take_error(), 6);
 }
 
 TEST_F(DrawErrors, ATextPageFailsBeforeAnythingIsDrawn) {
