@@ -258,6 +258,15 @@ def report(build, table):
               True)
 
 
+    r = google_benchmark(build, "blocks_bench")
+    rate = r["draw_short_moves"]["per_second"] / 1e6
+    table.add("blocks_bench: draw_commands, 1,000 short moves", "%.1f million commands/s" % rate,
+              "at least 1 million/s", rate >= 1)
+    blocks, bare = r["get_put_mode_12_page"]["ns"], r["bare_pack_unpack_planes"]["ns"]
+    table.add("blocks_bench: get_block and put_block of a 640x480 mode-12 page",
+              "%.2f ms, %.2f x bare planes" % (blocks / 1e6, blocks / bare), "within 3 x",
+              blocks <= 3 * bare)
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)

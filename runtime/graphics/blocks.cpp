@@ -248,12 +248,11 @@ void get_block(float x1, float y1, float x2, float y2, ArrayElementBytes block, 
     }
     const int32_t depth = image->bits_per_pixel;
     const int64_t w = right - left + 1, h = bottom - top + 1;
-    const int64_t size = block_size(depth, w, h);
-    if (size < 0) return;
+    if (row_bytes(depth, 1) < 0) return;
     // A rectangle whose width word or height does not fit its 16 bits has no block that
     // could describe it; storing the words cut short would write a block that lies.
     if (width_word(depth, w) > BLOCK_WORD_LIMIT || h > BLOCK_WORD_LIMIT ||
-        size > block.bytes_to_end) {
+        block_size(depth, w, h) > block.bytes_to_end) {
         raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }

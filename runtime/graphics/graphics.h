@@ -124,8 +124,8 @@ inline constexpr int32_t PUT_AND = 3;
 inline constexpr int32_t PUT_OR = 4;
 inline constexpr int32_t PUT_XOR_CLASSIC = 5;  // the classic statement's default, as 0
 
-// The bytes a block of w x h pixels takes on a page of bits_per_pixel, header included; -1
-// for a depth that has no block layout.
+// The bytes a block of w x h pixels (each at most 65,535) takes on a page of bits_per_pixel,
+// header included; -1 for a depth that has no block layout.
 int64_t block_size(int32_t bits_per_pixel, int64_t w, int64_t h);
 
 // Saves the rectangle (x1, y1)-(x2, y2) of the source image into block; fails with 5 off
