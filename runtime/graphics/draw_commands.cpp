@@ -175,8 +175,9 @@ bool referenced_string(uint32_t record, const uint8_t** text, int32_t* length) {
     return true;
 }
 
-// Runs one command starting at text[*at] (the letter already taken as command); false
-// with the error raised when the command fails.
+// Runs one command whose letter was just taken, reading its arguments from text[*at] on;
+// false when the command fails, for the caller to raise 5 (unless the fill raised an error
+// of its own).
 bool run_command(Pen& pen, uint8_t command, const uint8_t* text, int32_t length, int32_t* at) {
     ImageRecord& page = *pen.page;
     DrawNumber n{DrawNumberKind::MISSING, 0};
