@@ -5,6 +5,7 @@
 
 #include "runtime/core/memory.h"
 #include "runtime/graphics/graphics.h"
+#include "runtime/screen/text_screen.h"
 #include "runtime/strings/strings.h"
 #include "tests/screen/pixel_checks.h"
 #include "tests/screen/screen_fixture.h"
@@ -131,7 +132,7 @@ TEST_F(DrawMoves, ScaleMultipliesEveryMoveAndZeroDrawsOnlyThePen) {
     EXPECT_EQ(take_error(), 0);
 }
 
-TEST_F(DrawMoves, AngleCommandsTurnTheFigureAndAModeChangeResetsThem) {
+TEST_F(DrawMoves, AngleCommandsTurnTheFigureAndAModeChangeOrClearingResetsThem) {
     ImageRecord& im = sheet();
     draw("A1R5");
     EXPECT_EQ(im.gfx_x, 100.0f);
@@ -141,6 +142,11 @@ TEST_F(DrawMoves, AngleCommandsTurnTheFigureAndAModeChangeResetsThem) {
     screen(12);
     EXPECT_EQ(write_page.image->draw_angle, 0.0);
     EXPECT_EQ(write_page.image->draw_scale, 1.0);
+    draw("TA30S8");
+    EXPECT_EQ(write_page.image->draw_angle, 30.0);
+    clear_screen(0, 0, 0);
+    EXPECT_EQ(write_page.image->draw_angle, 0.0) << "clearing resets the angle";
+    EXPECT_EQ(write_page.image->draw_scale, 1.0) << "and the scale";
 }
 
 TEST_F(DrawMoves, PaintFillsAndItsColourHoldsForTheRestOfTheCallOnly) {
