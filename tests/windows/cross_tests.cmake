@@ -107,3 +107,7 @@ gravewick_test(memblocks_tests
 gravewick_test(graphics_tests
     graphics/graphics_test.cpp
 )
+
+gravewick_test(files_tests
+    files/printing_statements_test.cpp
+)
