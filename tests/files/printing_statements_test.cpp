@@ -44,6 +44,23 @@ TEST_F(PrintingStatements, WithoutAPrinterAFormFeedStillClearsThePendingPage) {
 }
 
 // The stretching copy's mapping and pixel rules, without a printer.
+#ifndef _WIN32
+TEST_F(PrintingStatements, WithoutADisplayTheDesktopStatementsDoNothing) {
+    unsetenv("DISPLAY");
+    const ImageHandle captured = capture_screen(-10, -10, 99, 99, GIVEN);
+    ASSERT_LT(captured, -1);
+    const ImageRecord& image = *image_at(-captured);
+    EXPECT_EQ(image.width, BLANK_CAPTURE_WIDTH);
+    EXPECT_EQ(image.height, BLANK_CAPTURE_HEIGHT);
+    EXPECT_EQ(image.bits_per_pixel, 32);
+    StrDesc* text = string_from_literal("typed\0H", 7);
+    screen_type(text);
+    string_free(text);
+    screen_click(10, 10);
+    EXPECT_FALSE(error_pending());
+}
+#endif
+
 TEST(StretchCopy, SixHundredFortyColumnsOntoFourThousandEightHundredTakeSevenOrEightEach) {
     std::vector<int32_t> positions(4800);
     stretch_positions(640, 4800, positions.data());
