@@ -26,18 +26,18 @@ struct ScanKey {
 
 // clang-format off
 constexpr ScanKey SCAN_KEYS[] = {
-    // scan  key                    modifier
-    {15,     DesktopKey::TAB,       DesktopModifier::SHIFT},
-    {75,     DesktopKey::LEFT,      DesktopModifier::NONE},
-    {77,     DesktopKey::RIGHT,     DesktopModifier::NONE},
-    {72,     DesktopKey::UP,        DesktopModifier::NONE},
-    {80,     DesktopKey::DOWN,      DesktopModifier::NONE},
-    {82,     DesktopKey::INSERT,    DesktopModifier::NONE},
-    {71,     DesktopKey::HOME,      DesktopModifier::NONE},
-    {83,     DesktopKey::DELETE,    DesktopModifier::NONE},
-    {79,     DesktopKey::END,       DesktopModifier::NONE},
-    {81,     DesktopKey::PAGE_DOWN, DesktopModifier::NONE},
-    {73,     DesktopKey::PAGE_UP,   DesktopModifier::NONE},
+    // scan  key                        modifier
+    {15,    DesktopKey::TAB,            DesktopModifier::SHIFT},
+    {75,    DesktopKey::LEFT,           DesktopModifier::NONE},
+    {77,    DesktopKey::RIGHT,          DesktopModifier::NONE},
+    {72,    DesktopKey::UP,             DesktopModifier::NONE},
+    {80,    DesktopKey::DOWN,           DesktopModifier::NONE},
+    {82,    DesktopKey::INSERT,         DesktopModifier::NONE},
+    {71,    DesktopKey::HOME,           DesktopModifier::NONE},
+    {83,    DesktopKey::FORWARD_DELETE, DesktopModifier::NONE},
+    {79,    DesktopKey::END,            DesktopModifier::NONE},
+    {81,    DesktopKey::PAGE_DOWN,      DesktopModifier::NONE},
+    {73,    DesktopKey::PAGE_UP,        DesktopModifier::NONE},
 };
 // clang-format on
 

@@ -29,7 +29,7 @@ enum class DesktopKey : int32_t {
     DOWN,
     INSERT,
     HOME,
-    DELETE,
+    FORWARD_DELETE,
     END,
     PAGE_DOWN,
     PAGE_UP,

@@ -97,7 +97,7 @@ WORD virtual_key_of(DesktopKey key) {
             return VK_INSERT;
         case DesktopKey::HOME:
             return VK_HOME;
-        case DesktopKey::DELETE:
+        case DesktopKey::FORWARD_DELETE:
             return VK_DELETE;
         case DesktopKey::END:
             return VK_END;

@@ -108,7 +108,7 @@ KeySym keysym_of(DesktopKey key) {
             return XK_Insert;
         case DesktopKey::HOME:
             return XK_Home;
-        case DesktopKey::DELETE:
+        case DesktopKey::FORWARD_DELETE:
             return XK_Delete;
         case DesktopKey::END:
             return XK_End;
