@@ -22,7 +22,7 @@ void read_the_ledger(HeadlessSession& session) {
                         [](const ScreenText& screen) {
                             return screen.rows >= 29 &&
                                    screen.row_text(29).find(LEDGER_CHART_CAPTION) !=
-                                   std::string::npos;
+                                       std::string::npos;
                         },
                         JOB_TIMEOUT_MS),
                     "the chart's caption");
@@ -39,9 +39,8 @@ SCENARIO(ledger_headless) {
 TEST(LedgerHeadless, TheReportAndTheChartArriveAtThePrinter) {
     PrintServer server;
     ASSERT_TRUE(server.ok());
-    const ChildResult result =
-        run_scenario("ledger_headless", {}, {"CUPS_SERVER=" + server.socket_path()},
-                     SCENARIO_TIMEOUT_MS);
+    const ChildResult result = run_scenario(
+        "ledger_headless", {}, {"CUPS_SERVER=" + server.socket_path()}, SCENARIO_TIMEOUT_MS);
     EXPECT_TRUE(result.exited) << result.output;
     EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_NE(result.output.find("chart shown"), std::string::npos) << result.output;
