@@ -59,6 +59,23 @@ TEST_F(PrintingStatements, WithoutADisplayTheDesktopStatementsDoNothing) {
     screen_click(10, 10);
     EXPECT_FALSE(error_pending());
 }
+#else
+TEST_F(PrintingStatements, ACaptureOverTheDesktopsCornerIsClampedAndOpaque) {
+    const ImageHandle captured = capture_screen(-10, -10, 99, 99, GIVEN);
+    ASSERT_LT(captured, -1);
+    const ImageRecord& image = *image_at(-captured);
+    EXPECT_EQ(image.width, 100);
+    EXPECT_EQ(image.height, 100);
+    const auto* pixels = reinterpret_cast<const uint32_t*>(image.pixels);
+    for (size_t i = 0; i < 100 * 100; ++i)
+        ASSERT_EQ(pixels[i] >> 24, 0xFFu) << "pixel " << i;
+    // The key table's bytes and a click go to the desktop without a failure.
+    StrDesc* text = string_from_literal("a\0H\x01", 4);
+    screen_type(text);
+    string_free(text);
+    screen_click(1, 1);
+    EXPECT_FALSE(error_pending());
+}
 #endif
 
 TEST(StretchCopy, SixHundredFortyColumnsOntoFourThousandEightHundredTakeSevenOrEightEach) {
