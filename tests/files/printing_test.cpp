@@ -19,6 +19,7 @@
 #include "runtime/strings/strings.h"
 #include "tests/files/print_server.h"
 #include "tests/screen/screen_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/screen_reader.h"
 
@@ -188,6 +189,16 @@ TEST_F(PrintingWithoutServer, AStoppedServerPrintsNothingAndNothingWaits) {
     print_line("ALSO LOST");
     printer_page_flush();
     EXPECT_EQ(printer_page_pending.load(), 0);
+}
+
+TEST_F(PrintingWithoutServer, ASpoolerThatRefusesTheJobPrintsNothing) {
+    ASSERT_TRUE(server_.ok());
+    ChildProcess reject("/usr/sbin/cupsreject", {"Page"});
+    ASSERT_EQ(reject.wait(JOB_TIMEOUT_MS).exit_code, 0);
+    print_line("REFUSED\x0c", WITHOUT_LINE_END);
+    EXPECT_FALSE(error_pending());
+    EXPECT_EQ(printer_page_pending.load(), 0);
+    EXPECT_EQ(server_.completed_jobs(), 0);
 }
 
 TEST_F(PrintingWithoutServer, AServerThatNeverAnswersIsGivenUpWithinTheBound) {
