@@ -15,7 +15,6 @@
 #include "runtime/files/printing.h"
 #include "runtime/platform/print_spooler.h"
 #include "runtime/platform/thread.h"
-#include "runtime/screen/palettes.h"
 #include "runtime/screen/text_screen.h"
 
 std::atomic<int32_t> printer_page_pending{0};
