@@ -16,11 +16,12 @@ JOBS="${JOBS:-2}"
 
 # What building and running the game needs.
 RUNTIME_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev tzdata
-                  freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libxi-dev)
+                  freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libxi-dev
+                  libxtst-dev libcups2-dev libcairo2-dev)
 # What the test suite and the benchmarks need on top (python3 runs the layer check and the
 # benchmark report).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb xauth xdotool x11-apps faketime
-               python3)
+               python3 cups-daemon cups-client poppler-utils)
 
 ensure_packages() {
     local missing=()

@@ -1,5 +1,6 @@
 // The file layer's start-up table and its part in the exit sequence.
 #include "runtime/files/files.h"
+#include "runtime/files/printing.h"
 
 #include <cstring>
 
@@ -21,9 +22,9 @@ void close_all_files() {
 }
 
 void printer_page_check() {
-    // No printer page can be pending yet: nothing prints.
+    flush_printer_page();
 }
 
 void printer_page_flush() {
-    // No printer page can be pending yet: nothing prints.
+    flush_printer_page_at_exit();
 }

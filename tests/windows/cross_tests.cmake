@@ -109,3 +109,7 @@ gravewick_test(graphics_tests
     graphics/draw_commands_test.cpp
     graphics/graphics_test.cpp
 )
+
+gravewick_test(files_tests
+    files/printing_statements_test.cpp
+)
