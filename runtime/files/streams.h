@@ -156,6 +156,9 @@ int32_t stream_unlock(int32_t stream, int64_t first, int64_t last);
 // A serial port: the bytes in its input queue; a file: 0; no stream: -2.
 int64_t stream_bytes_waiting(int32_t stream);
 
+// The run-time error of a failed stream_open for the opening statements.
+ErrorCode stream_open_error(int32_t code);
+
 // The run-time error of a negative code for the statements other than the opening ones.
 ErrorCode stream_code_error(int32_t code);
 

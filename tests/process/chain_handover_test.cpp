@@ -218,7 +218,7 @@ TEST_F(ChainHandover, FileAndDirectoryFailuresRaiseTheirStatementsErrors) {
         {"an empty directory", [] { HandoverFile().start("").finish().write(); }, 76, false},
         {"a negative directory length", [] { HandoverFile().word(512).word(-1).finish().write(); },
          5, true},
-        {"a name that is a directory", [] { fs::create_directory(FILE_NAME); }, 75, true},
+        {"a name that is a directory", [] { fs::create_directory(FILE_NAME); }, 70, true},
     };
     for (const Case& c : cases) {
         c.prepare();
