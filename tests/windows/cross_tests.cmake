@@ -107,3 +107,9 @@ gravewick_test(memblocks_tests
 gravewick_test(graphics_tests
     graphics/graphics_test.cpp
 )
+
+gravewick_test(files_tests
+    files/files_fixture.cpp
+    files/open_close_test.cpp
+    files/streams_test.cpp
+)
