@@ -1,5 +1,6 @@
 // Streams: opening files and serial ports, transfers at the stream's position, sizes,
 // region locks, closing, and the translation of result codes into run-time errors.
+#include <algorithm>
 #include <string>
 
 #include "runtime/files/private/stream_state.h"
@@ -100,8 +101,9 @@ int32_t stream_open(const uint8_t* name, size_t name_length, int32_t access, int
         return STREAM_NEGATIVE;
     }
     // The system sees the name up to its first zero byte.
-    std::string text(reinterpret_cast<const char*>(name), name_length);
-    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+    std::string text;
+    if (name_length > 0) text.assign(reinterpret_cast<const char*>(name), name_length);
+    text.resize(std::min(text.size(), text.find('\0')));
 
     const int32_t stream = stream_take_slot();
     FileStream& s = stream_tables.streams[static_cast<size_t>(stream)];
