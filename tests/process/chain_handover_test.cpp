@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/files/file_statements.h"
+#include "runtime/files/streams.h"
 #include "runtime/process/process.h"
 #include "runtime/screen/text_screen.h"
 #include "runtime/strings/strings.h"
@@ -192,6 +194,31 @@ TEST_F(ChainHandover, AnEndTagRightAfterTheDirectoryRestoresNothingButTheDirecto
     EXPECT_EQ(page(0).compat_mode, 0);
     EXPECT_EQ(page(0).cursor_row, 12);
     EXPECT_EQ(pixels_of(page(0)), cells);
+}
+
+TEST_F(ChainHandover, TheFileIsReadUnderTheNextFreeFileNumberAndClosedAfterwards) {
+    StrDesc* other = string_from_cstring("other.txt");
+    open_file(other, FILE_MODE_OUTPUT, OPEN_ACCESS_DEFAULT, OPEN_LOCK_DEFAULT, 1, 0, OMITTED);
+    string_free(other);
+    ASSERT_EQ(take_error(), 0);
+    const int32_t stream = file_stream_of(1);
+    const auto* program_stream = stream_record(stream);
+    const uint64_t serial = program_stream->serial;
+    // A file the sender left damaged still leaves its number free again.
+    for (const bool damaged : {false, true}) {
+        if (damaged) {
+            HandoverFile().word(512).word(-1).finish().write();
+        } else {
+            HandoverFile().start(scratch_.string()).finish().write();
+        }
+        check_with_tag();
+        take_error();
+        EXPECT_EQ(file_stream_of(1), stream) << damaged;
+        EXPECT_EQ(stream_record(stream)->serial, serial) << damaged;
+        EXPECT_EQ(file_number_state(2), 0) << damaged;
+        EXPECT_EQ(free_file_number(), 2) << damaged;
+    }
+    close_file(0, OMITTED);
 }
 
 TEST_F(ChainHandover, TheDirectoryEndsAtItsFirstZeroByte) {

@@ -95,6 +95,7 @@ gravewick_test(machine_tests
 
 gravewick_test(process_tests
     process/chain_handover_test.cpp
+    process/closing_files_test.cpp
     process/process_test.cpp
     process/routines_test.cpp
 )
