@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "runtime/platform/private/serial_ports.h"
+
 namespace {
 
 // A kernel handle has only 32 significant bits, even in a 64-bit process (the system keeps
@@ -202,7 +204,9 @@ int64_t platform_file_size(PlatformFile file) {
 }
 
 void platform_file_close(PlatformFile file) {
-    if (file != NO_PLATFORM_FILE) CloseHandle(handle_of(file));
+    if (file == NO_PLATFORM_FILE) return;
+    serial_port_closed(file);
+    CloseHandle(handle_of(file));
 }
 
 FileFailure platform_file_delete(const std::string& name) {

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
+#include "runtime/platform/private/serial_ports.h"
 #include "runtime/platform/serial.h"
 
 namespace {
+
+// The time-outs of each open port.
+std::map<PlatformFile, SerialConfig> open_ports;
 
 HANDLE handle_of(PlatformFile port) {
     return reinterpret_cast<HANDLE>(static_cast<intptr_t>(port));
@@ -47,22 +52,21 @@ bool configure(HANDLE handle, const SerialConfig& config) {
     dcb.fOutxCtsFlow = !config.request_to_send_off;
     if (!SetCommState(handle, &dcb)) return false;
 
+    // Each ReadFile or WriteFile waits one slice at most, so that a transfer can ask
+    // between slices whether to give up; the transfer keeps its own total.
     COMMTIMEOUTS timeouts{};
-    if (config.read_timeout_ms != 0) {
-        timeouts.ReadTotalTimeoutConstant = config.read_timeout_ms;
-    } else {
-        // Return at once with whatever has arrived.
-        timeouts.ReadIntervalTimeout = MAXDWORD;
-    }
-    // The system takes a write constant of 0 as no limit at all; the shortest limit it
-    // keeps is the nearest to not waiting.
-    timeouts.WriteTotalTimeoutConstant = std::max<DWORD>(config.write_timeout_ms, 1);
+    timeouts.ReadTotalTimeoutConstant = SERIAL_GIVE_UP_POLL_MS;
+    timeouts.WriteTotalTimeoutConstant = SERIAL_GIVE_UP_POLL_MS;
     if (!SetCommTimeouts(handle, &timeouts)) return false;
     PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
     return true;
 }
 
 }  // namespace
+
+void serial_port_closed(PlatformFile port) {
+    open_ports.erase(port);
+}
 
 std::string platform_serial_device(int32_t port) {
     const std::string variable = "GRAVEWICK_COM" + std::to_string(port);
@@ -87,22 +91,51 @@ PlatformFile platform_serial_open(const SerialConfig& config, bool read, bool wr
         *failure = FileFailure::NOT_READY;
         return NO_PLATFORM_FILE;
     }
+    const PlatformFile port = static_cast<PlatformFile>(reinterpret_cast<intptr_t>(handle));
+    open_ports[port] = config;
     *failure = FileFailure::NONE;
-    return static_cast<PlatformFile>(reinterpret_cast<intptr_t>(handle));
+    return port;
 }
 
-int64_t platform_serial_read(PlatformFile port, void* buffer, uint64_t length) {
-    const DWORD asked = static_cast<DWORD>(std::min<uint64_t>(length, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(handle_of(port), buffer, asked, &got, nullptr)) return -1;
-    return got;
+namespace {
+
+// Transfers in slices until length bytes have gone, the port's limit has passed, or
+// give_up says so; with a limit of 0 one transfer takes only what is there.
+int64_t transfer(PlatformFile port, uint8_t* bytes, uint64_t length, bool writing,
+                 SerialGiveUp give_up) {
+    const auto found = open_ports.find(port);
+    if (found == open_ports.end()) return -1;
+    const uint32_t limit_ms =
+        writing ? found->second.write_timeout_ms : found->second.read_timeout_ms;
+    const ULONGLONG deadline = GetTickCount64() + limit_ms;
+    uint64_t done = 0;
+    while (done < length) {
+        if (limit_ms == 0 && !writing) {
+            DWORD errors = 0;
+            COMSTAT status{};
+            if (!ClearCommError(handle_of(port), &errors, &status) || status.cbInQue == 0) break;
+        }
+        const DWORD asked = static_cast<DWORD>(std::min<uint64_t>(length - done, 1u << 30));
+        DWORD moved = 0;
+        const BOOL ok = writing ? WriteFile(handle_of(port), bytes + done, asked, &moved, nullptr)
+                                : ReadFile(handle_of(port), bytes + done, asked, &moved, nullptr);
+        if (!ok) return done > 0 ? static_cast<int64_t>(done) : -1;
+        done += moved;
+        if (GetTickCount64() >= deadline || (give_up != nullptr && give_up())) break;
+    }
+    return static_cast<int64_t>(done);
 }
 
-int64_t platform_serial_write(PlatformFile port, const void* buffer, uint64_t length) {
-    const DWORD asked = static_cast<DWORD>(std::min<uint64_t>(length, 1u << 30));
-    DWORD put = 0;
-    if (!WriteFile(handle_of(port), buffer, asked, &put, nullptr)) return -1;
-    return put;
+}  // namespace
+
+int64_t platform_serial_read(PlatformFile port, void* buffer, uint64_t length,
+                             SerialGiveUp give_up) {
+    return transfer(port, static_cast<uint8_t*>(buffer), length, false, give_up);
+}
+
+int64_t platform_serial_write(PlatformFile port, const void* buffer, uint64_t length,
+                              SerialGiveUp give_up) {
+    return transfer(port, static_cast<uint8_t*>(const_cast<void*>(buffer)), length, true, give_up);
 }
 
 int64_t platform_serial_bytes_waiting(PlatformFile port) {

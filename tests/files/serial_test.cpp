@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/core/lifecycle.h"
 #include "runtime/platform/serial.h"
 #include "runtime/platform/thread.h"
 #include "tests/files/files_fixture.h"
@@ -127,6 +128,20 @@ TEST_F(SerialPorts, AReadWithoutTimeOutTakesOnlyWhatIsThere) {
     uint64_t got = 9;
     EXPECT_EQ(stream_read(file_stream_of(1), -1, &byte, 1, &got), STREAM_AT_END);
     EXPECT_EQ(got, 0u);
+}
+
+TEST_F(SerialPorts, AStoppingProgramDoesNotWaitOutALongTimeOut) {
+    ASSERT_EQ(open_error("COM3:9600,N,8,1,DS65535,CS65535", FILE_MODE_BINARY, 1), 0u);
+    const int32_t s = file_stream_of(1);
+    stop_requested.store(1);
+    // Four waits of a minute each would outlast the test's time limit.
+    for (int32_t read = 0; read < 4; ++read) {
+        char byte = 0;
+        uint64_t got = 9;
+        EXPECT_EQ(stream_read(s, -1, &byte, 1, &got), STREAM_AT_END);
+        EXPECT_EQ(got, 0u);
+    }
+    stop_requested.store(0);
 }
 
 TEST_F(SerialPorts, APortIsNotShared) {
