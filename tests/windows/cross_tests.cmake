@@ -95,6 +95,7 @@ gravewick_test(machine_tests
 
 gravewick_test(process_tests
     process/chain_handover_test.cpp
+    process/closing_files_test.cpp
     process/process_test.cpp
     process/routines_test.cpp
 )
@@ -112,4 +113,7 @@ gravewick_test(graphics_tests
 
 gravewick_test(files_tests
     files/printing_statements_test.cpp
+    files/files_fixture.cpp
+    files/open_close_test.cpp
+    files/streams_test.cpp
 )
