@@ -101,11 +101,11 @@ void end_statement(uint32_t mark, int32_t line) {
 void addressbook_main(int32_t /*argument*/) {
     routine_enter();
     const uint32_t mark = temporary_mark();
-    BookVariables v{string_new(0, NOT_TEMPORARY), string_new(0, NOT_TEMPORARY),
-                    string_new(0, NOT_TEMPORARY), string_new(0, NOT_TEMPORARY),
-                    fixed_variable(STATUS_BYTES), fixed_variable(NAME_BYTES),
-                    fixed_variable(PHONE_BYTES), variable_new<int16_t>(),
-                    variable_new<int32_t>(), variable_new<int32_t>(), variable_new<int32_t>()};
+    BookVariables v{
+        string_new(0, NOT_TEMPORARY), string_new(0, NOT_TEMPORARY), string_new(0, NOT_TEMPORARY),
+        string_new(0, NOT_TEMPORARY), fixed_variable(STATUS_BYTES), fixed_variable(NAME_BYTES),
+        fixed_variable(PHONE_BYTES),  variable_new<int16_t>(),      variable_new<int32_t>(),
+        variable_new<int32_t>(),      variable_new<int32_t>()};
     const auto end = [mark](int32_t line) { end_statement(mark, line); };
 
     // ---- The title and the record file ------------------------------------------------
@@ -119,8 +119,8 @@ void addressbook_main(int32_t /*argument*/) {
     print_item(literal("Address book"));
     print_line_end();
     end(5);
-    open_file(literal(ADDRESS_BOOK_FILE), FILE_MODE_RANDOM, OPEN_ACCESS_DEFAULT,
-              OPEN_LOCK_DEFAULT, BOOK, RECORD_BYTES, GIVEN);
+    open_file(literal(ADDRESS_BOOK_FILE), FILE_MODE_RANDOM, OPEN_ACCESS_DEFAULT, OPEN_LOCK_DEFAULT,
+              BOOK, RECORD_BYTES, GIVEN);
     end(6);
     field_bind(BOOK, 0, v.status_field);
     end(7);
@@ -304,8 +304,8 @@ import_text:
               OPEN_LOCK_DEFAULT, TEXT_FILE, 0, OMITTED);
     close_file(TEXT_FILE, GIVEN);
     end(70);
-    open_file(literal(ADDRESS_EXPORT_FILE), FILE_MODE_INPUT, OPEN_ACCESS_DEFAULT,
-              OPEN_LOCK_DEFAULT, TEXT_FILE, 0, OMITTED);
+    open_file(literal(ADDRESS_EXPORT_FILE), FILE_MODE_INPUT, OPEN_ACCESS_DEFAULT, OPEN_LOCK_DEFAULT,
+              TEXT_FILE, 0, OMITTED);
     end(71);
     *v.count = 0;
     end(72);

@@ -21,8 +21,7 @@ void lock_or_unlock(int32_t file_number, int64_t first, int64_t last, uint32_t g
     const int32_t stream = open_stream(file_number, &record);
     if (stream < 0) return;
     if (record->mode == FILE_MODE_INPUT || record->mode == FILE_MODE_OUTPUT) given = 0;
-    if (((given & REGION_FIRST_GIVEN) && first < 1) ||
-        ((given & REGION_LAST_GIVEN) && last < 1)) {
+    if (((given & REGION_FIRST_GIVEN) && first < 1) || ((given & REGION_LAST_GIVEN) && last < 1)) {
         raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
@@ -84,12 +83,12 @@ int64_t loc_function(int32_t file_number) {
     if (record->com.port != 0) return stream_bytes_waiting(stream);
     const uint64_t position = record->position;
     switch (record->mode) {
-    case FILE_MODE_RANDOM:
-        return static_cast<int64_t>(position / record->record_length + 1);
-    case FILE_MODE_BINARY:
-        return static_cast<int64_t>(position);
-    default:
-        return position == 0 ? 1 : static_cast<int64_t>((position - 1) / TEXT_BLOCK_BYTES + 1);
+        case FILE_MODE_RANDOM:
+            return static_cast<int64_t>(position / record->record_length + 1);
+        case FILE_MODE_BINARY:
+            return static_cast<int64_t>(position);
+        default:
+            return position == 0 ? 1 : static_cast<int64_t>((position - 1) / TEXT_BLOCK_BYTES + 1);
     }
 }
 

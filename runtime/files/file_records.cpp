@@ -54,8 +54,7 @@ void to_next_record(int32_t stream, const FileStream& record, uint64_t first) {
 }
 
 // Reads length bytes at start into bytes, zeros past the end; false after raising.
-bool read_bytes(int32_t stream, FileStream& record, int64_t start, void* bytes,
-                uint64_t length) {
+bool read_bytes(int32_t stream, FileStream& record, int64_t start, void* bytes, uint64_t length) {
     const uint64_t first = start_offset(record, start);
     uint64_t transferred = 0;
     const int32_t code = stream_read(stream, start, bytes, length, &transferred);
@@ -90,7 +89,8 @@ std::vector<uint8_t> string_header(uint64_t length) {
     const uint16_t word = static_cast<uint16_t>(FILE_LONG_STRING_FLAG | (length & 0x7FFF));
     header[0] = static_cast<uint8_t>(word);
     header[1] = static_cast<uint8_t>(word >> 8);
-    for (int32_t i = 0; i < 6; ++i) header[2 + i] = static_cast<uint8_t>(length >> (15 + 8 * i));
+    for (int32_t i = 0; i < 6; ++i)
+        header[2 + i] = static_cast<uint8_t>(length >> (15 + 8 * i));
     return header;
 }
 
@@ -107,8 +107,8 @@ void get_from_file(int32_t file_number, int64_t position, void* variable, uint64
     if (error_pending()) return;
     FileStream* record = nullptr;
     int64_t start = -1;
-    const int32_t stream = transfer_stream(file_number, position, position_given,
-                                           Direction::GET, &record, &start);
+    const int32_t stream =
+        transfer_stream(file_number, position, position_given, Direction::GET, &record, &start);
     if (stream < 0) return;
     if (record->mode == FILE_MODE_RANDOM && length > record->record_length) {
         raise_error(ERROR_BAD_RECORD_LENGTH);
@@ -119,13 +119,13 @@ void get_from_file(int32_t file_number, int64_t position, void* variable, uint64
     if (length < record->record_length) to_next_record(stream, *record, first);
 }
 
-void put_to_file(int32_t file_number, int64_t position, const void* variable,
-                 uint64_t length, Given position_given) {
+void put_to_file(int32_t file_number, int64_t position, const void* variable, uint64_t length,
+                 Given position_given) {
     if (error_pending()) return;
     FileStream* record = nullptr;
     int64_t start = -1;
-    const int32_t stream = transfer_stream(file_number, position, position_given,
-                                           Direction::PUT, &record, &start);
+    const int32_t stream =
+        transfer_stream(file_number, position, position_given, Direction::PUT, &record, &start);
     if (stream < 0) return;
     if (record->mode == FILE_MODE_RANDOM && length > record->record_length) {
         raise_error(ERROR_BAD_RECORD_LENGTH);
@@ -141,8 +141,8 @@ void get_string_from_file(int32_t file_number, int64_t position, StrDesc* variab
     if (error_pending()) return;
     FileStream* record = nullptr;
     int64_t start = -1;
-    const int32_t stream = transfer_stream(file_number, position, position_given,
-                                           Direction::GET, &record, &start);
+    const int32_t stream =
+        transfer_stream(file_number, position, position_given, Direction::GET, &record, &start);
     if (stream < 0) return;
     if (record->mode == FILE_MODE_BINARY) {
         std::vector<uint8_t> bytes(static_cast<size_t>(variable->length));
@@ -164,7 +164,8 @@ void get_string_from_file(int32_t file_number, int64_t position, StrDesc* variab
         header_bytes = FILE_LONG_HEADER_BYTES;
         if (record_length < header_bytes) return;
         length = word & 0x7FFF;
-        for (int32_t i = 0; i < 6; ++i) length |= static_cast<uint64_t>(bytes[2 + i]) << (15 + 8 * i);
+        for (int32_t i = 0; i < 6; ++i)
+            length |= static_cast<uint64_t>(bytes[2 + i]) << (15 + 8 * i);
     }
     // A header that promises more than the record holds leaves the variable as it was.
     if (length > record_length - header_bytes || length > STRING_MAX_LENGTH) return;
@@ -176,8 +177,8 @@ void put_string_to_file(int32_t file_number, int64_t position, const StrDesc* te
     if (error_pending()) return;
     FileStream* record = nullptr;
     int64_t start = -1;
-    const int32_t stream = transfer_stream(file_number, position, position_given,
-                                           Direction::PUT, &record, &start);
+    const int32_t stream =
+        transfer_stream(file_number, position, position_given, Direction::PUT, &record, &start);
     if (stream < 0) return;
     const uint64_t length = static_cast<uint64_t>(text->length);
     if (record->mode == FILE_MODE_BINARY) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "runtime/core/errors.h"
 #include "runtime/files/file_statements.h"
@@ -35,7 +34,7 @@ constexpr uint32_t READ_AHEAD_BYTES = 16384;
 struct ReadAhead {
     int32_t stream = -1;
     uint64_t serial = 0;
-    uint64_t start = 0;              // the file offset of bytes[0]
+    uint64_t start = 0;  // the file offset of bytes[0]
     uint32_t filled = 0;
     uint32_t next = 0;               // the next byte to hand out
     uint64_t expected_position = 0;  // where the stream stands if nobody moved it
@@ -51,9 +50,8 @@ bool read_ahead_holds(int32_t stream, const FileStream& record) {
 
 // Reads the bytes from the reader's position on; false after raising the mapped error.
 bool refill(int32_t stream, FileStream& record) {
-    const uint64_t from = read_ahead_holds(stream, record)
-                              ? read_ahead.start + read_ahead.next
-                              : record.position;
+    const uint64_t from =
+        read_ahead_holds(stream, record) ? read_ahead.start + read_ahead.next : record.position;
     read_ahead.stream = -1;
     // A serial port's bytes are gone once read and a read waits for them, so a port is read
     // one byte at a time.
@@ -155,6 +153,7 @@ bool read_number_text(int32_t stream, FileStream& record, std::string& text, boo
         if (letter == FILE_BYTE_FAILED) return false;
         const int32_t upper = letter >= 'a' && letter <= 'z' ? letter - 32 : letter;
         if (upper != 'H' && upper != 'O') {
+            *at_end = letter == FILE_BYTE_END;
             if (letter >= 0) unread_file_byte();
             return true;
         }
@@ -162,6 +161,7 @@ bool read_number_text(int32_t stream, FileStream& record, std::string& text, boo
         for (;;) {
             byte = read_file_byte(stream, record);
             if (byte == FILE_BYTE_FAILED) return false;
+            *at_end = byte == FILE_BYTE_END;
             if (byte < 0) return true;
             if (!is_radix_digit(byte, upper)) break;
             text.push_back(static_cast<char>(byte));
@@ -176,6 +176,7 @@ bool read_number_text(int32_t stream, FileStream& record, std::string& text, boo
     int32_t exponent_digits = 0;
     for (;; byte = read_file_byte(stream, record)) {
         if (byte == FILE_BYTE_FAILED) return false;
+        *at_end = byte == FILE_BYTE_END;
         if (byte < 0) return true;
         bool taken = false;
         if ((byte == '-' || byte == '+') && (part == SIGN || part == EXPONENT_SIGN)) {
@@ -188,8 +189,7 @@ bool read_number_text(int32_t stream, FileStream& record, std::string& text, boo
         } else if (byte == '.' && part <= MANTISSA) {
             part = FRACTION;
             taken = true;
-        } else if ((byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd') &&
-                   part <= FRACTION) {
+        } else if ((byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd') && part <= FRACTION) {
             part = EXPONENT_SIGN;
             taken = true;
         } else if (is_digit(byte) && part >= EXPONENT_SIGN) {
@@ -318,7 +318,8 @@ void input_string_from_file(int32_t file_number, StrDesc* variable) {
             byte = read_file_byte(stream, *record);
         }
         if (is_line_end(byte)) skip_line_end(stream, *record, byte);
-        while (!field.empty() && is_blank(static_cast<uint8_t>(field.back()))) field.pop_back();
+        while (!field.empty() && is_blank(static_cast<uint8_t>(field.back())))
+            field.pop_back();
     }
     settle_file_reader(stream, *record);
     if (error_pending()) return;
@@ -400,16 +401,19 @@ StrDesc* input_chars_from_file(int32_t count, int32_t file_number) {
                              ? size - static_cast<int64_t>(record->position)
                              : 0;
     const uint32_t wanted = static_cast<uint32_t>(std::min<int64_t>(count, left));
-    std::vector<uint8_t> bytes(wanted);
+    if (count > left) record->at_end = 1;
+    StrDesc* text = string_new(wanted, TEMPORARY);
     uint64_t transferred = 0;
-    const int32_t code = stream_read(stream, -1, bytes.data(), wanted, &transferred);
+    const int32_t code = stream_read(stream, -1, text->text, wanted, &transferred);
     if (code != STREAM_OK && code != STREAM_AT_END) {
         raise_stream_error(code);
-        return string_new(0, TEMPORARY);
+        transferred = 0;
     }
     if (code == STREAM_AT_END) record->at_end = 1;
-    const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(transferred, wanted));
-    StrDesc* text = string_new(length, TEMPORARY);
-    if (length > 0) std::memcpy(text->text, bytes.data(), length);
-    return text;
+    if (transferred >= wanted) return text;
+    // The file shrank since its size was taken: the text is what could be read.
+    StrDesc* shorter = string_new(static_cast<uint32_t>(transferred), TEMPORARY);
+    if (transferred > 0) std::memcpy(shorter->text, text->text, transferred);
+    string_free(text);
+    return shorter;
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "runtime/files/private/stream_state.h"
+
 std::atomic<int32_t> shell_wait_state{0};
 
 namespace {
@@ -17,7 +19,8 @@ void file_layer_init() {
 }
 
 void close_all_files() {
-    // No file can be open yet: the file statements do not exist.
+    // Connections have no table of their own yet; files are all there is to close.
+    close_every_file();
 }
 
 void printer_page_check() {

@@ -45,7 +45,8 @@ void save_memory_image(const StrDesc* name, int32_t offset, int32_t length) {
     image[5] = static_cast<uint8_t>(count);
     image[6] = static_cast<uint8_t>(count >> 8);
     for (uint32_t i = 0; i < count; ++i) {
-        image[MEMORY_IMAGE_HEADER_BYTES + i] = low_memory_load(address_in_segment(segment, start + i));
+        image[MEMORY_IMAGE_HEADER_BYTES + i] =
+            low_memory_load(address_in_segment(segment, start + i));
     }
     const int32_t stream = stream_open(name->text, static_cast<size_t>(name->length),
                                        STREAM_ACCESS_WRITE, SHARE_READ_WRITE, DISPOSITION_TRUNCATE);

@@ -29,7 +29,8 @@ struct ModelFile {
     }
     std::vector<uint8_t> get(uint64_t at, uint64_t length) {
         std::vector<uint8_t> data(length, 0);
-        for (uint64_t i = 0; i < length && at + i < bytes.size(); ++i) data[i] = bytes[at + i];
+        for (uint64_t i = 0; i < length && at + i < bytes.size(); ++i)
+            data[i] = bytes[at + i];
         finish(at, length);
         return data;
     }
@@ -66,11 +67,11 @@ TEST_F(FileModel, TransfersAndSeeksMatchAFileInMemory) {
                 const uint64_t at = given ? (p - 1) * model.unit : model.position;
                 const uint64_t length = random() % longest + 1;
                 const std::string where = "run mode " + std::to_string(run.mode) + " round " +
-                                          std::to_string(round) + " step " +
-                                          std::to_string(step);
+                                          std::to_string(round) + " step " + std::to_string(step);
                 if (action == 0) {
                     std::vector<uint8_t> data(length);
-                    for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+                    for (uint8_t& b : data)
+                        b = static_cast<uint8_t>(random());
                     put_to_file(1, p, data.data(), length, given ? GIVEN : OMITTED);
                     model.put(at, data);
                 } else if (action == 1) {
@@ -88,8 +89,9 @@ TEST_F(FileModel, TransfersAndSeeksMatchAFileInMemory) {
                     } else if (length >= 2) {
                         const std::string short_text(length - 2, 't');
                         put_string_to_file(1, p, temporary(short_text), given ? GIVEN : OMITTED);
-                        std::vector<uint8_t> data = {static_cast<uint8_t>(short_text.size()), 0};
-                        data.insert(data.end(), short_text.begin(), short_text.end());
+                        std::vector<uint8_t> data(short_text.size() + 2, 't');
+                        data[0] = static_cast<uint8_t>(short_text.size());
+                        data[1] = 0;
                         model.put(at, data);
                     }
                 }
@@ -109,9 +111,12 @@ TEST_F(FileModel, TransfersAndSeeksMatchAFileInMemory) {
 // A random text of the bytes from alphabet, never starting or ending with a blank.
 std::string random_text(std::mt19937& random, const std::string& alphabet, size_t longest) {
     std::string text(random() % longest, ' ');
-    for (char& c : text) c = alphabet[random() % alphabet.size()];
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.erase(0, 1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    for (char& c : text)
+        c = alphabet[random() % alphabet.size()];
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.erase(0, 1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
     return text;
 }
 
@@ -147,7 +152,8 @@ TEST_F(FileModel, PrintedTextReadsBackThroughEveryInputStatement) {
         close(1);
         free_temporaries(mark, 0);
         open("t.txt", FILE_MODE_INPUT, 1);
-        for (const std::string& expected : lines) ASSERT_EQ(line_from(1), expected);
+        for (const std::string& expected : lines)
+            ASSERT_EQ(line_from(1), expected);
         for (size_t i = 0; i < fields.size(); ++i) {
             ASSERT_EQ(field_from(1), fields[i]) << "round " << round;
             ASSERT_EQ(field_from(1), quoted[i]) << "round " << round;

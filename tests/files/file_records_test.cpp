@@ -153,12 +153,9 @@ struct PositionCase {
 
 TEST_F(FileRecords, PositionsCountByMode) {
     const std::vector<PositionCase> cases = {
-        {FILE_MODE_RANDOM, 32, 1, 1, 1},
-        {FILE_MODE_RANDOM, 32, 4, 4, 4},
-        {FILE_MODE_BINARY, -1, 1, 1, 0},
-        {FILE_MODE_BINARY, -1, 300, 300, 299},
-        {FILE_MODE_INPUT, -1, 1, 1, 1},
-        {FILE_MODE_INPUT, -1, 129, 129, 1},
+        {FILE_MODE_RANDOM, 32, 1, 1, 1},    {FILE_MODE_RANDOM, 32, 4, 4, 4},
+        {FILE_MODE_BINARY, -1, 1, 1, 0},    {FILE_MODE_BINARY, -1, 300, 300, 299},
+        {FILE_MODE_INPUT, -1, 1, 1, 1},     {FILE_MODE_INPUT, -1, 129, 129, 1},
         {FILE_MODE_INPUT, -1, 130, 130, 2},
     };
     write_file_bytes(path("p.dat"), std::string(1000, 'p'));

@@ -38,8 +38,7 @@ void FileStatementsTest::open(const std::string& name, int32_t mode, int32_t n,
     ASSERT_EQ(take_error(), 0u) << "opening " << name;
 }
 
-void FileStatementsTest::open_input(const std::string& name, const std::string& bytes,
-                                    int32_t n) {
+void FileStatementsTest::open_input(const std::string& name, const std::string& bytes, int32_t n) {
     write_file_bytes(path(name), bytes);
     open(name, FILE_MODE_INPUT, n);
 }

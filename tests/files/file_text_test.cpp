@@ -52,7 +52,8 @@ TEST_F(FileText, PrintKeepsColumnsAndZones) {
     };
     for (const PrintCase& c : cases) {
         open("out.txt", FILE_MODE_OUTPUT, 1);
-        for (const PrintStep& step : c.steps) print_to_file(1, literal(step.text), step.after);
+        for (const PrintStep& step : c.steps)
+            print_to_file(1, literal(step.text), step.after);
         EXPECT_EQ(take_error(), 0u) << c.what;
         close(1);
         EXPECT_EQ(file_bytes(path("out.txt")), c.expected) << c.what;
@@ -89,8 +90,14 @@ TEST_F(FileText, LineInputSplitsAtEveryKindOfLineEnd) {
         {"a lone carriage return leaves the next byte unread", "abc\rx", {"abc", "x"}},
         {"line feed then carriage return is one end", "a\n\rb", {"a", "b"}},
         {"two carriage returns make an empty line", "a\r\r\nb", {"a", "", "b"}},
-        {"the end mark ends the file", "a\r\nb\x1a" "c\r\n", {"a", "b"}},
-        {"the end mark first: the end at once", "\x1a" "abc", {}},
+        {"the end mark ends the file",
+         "a\r\nb\x1a"
+         "c\r\n",
+         {"a", "b"}},
+        {"the end mark first: the end at once",
+         "\x1a"
+         "abc",
+         {}},
         {"an empty file", "", {}},
         {"commas and quotes are text", "\"a, b\",c\r\n", {"\"a, b\",c"}},
         {"zero bytes are text", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
@@ -112,7 +119,10 @@ TEST_F(FileText, LineInputSplitsAtEveryKindOfLineEnd) {
 }
 
 TEST_F(FileText, EndMarkFirstReportsTheEndAtOnce) {
-    open_input("in.txt", "\x1a" "abc", 1);
+    open_input("in.txt",
+               "\x1a"
+               "abc",
+               1);
     EXPECT_EQ(eof_function(1), -1);
 }
 
@@ -141,7 +151,10 @@ TEST_F(FileText, FieldsSplitAtCommasAndLineEnds) {
         {"an empty field between commas", "a,,b", {"a", "", "b"}},
         {"a lone carriage return ends a field", "a\rx", {"a", "x"}},
         {"an unclosed quote runs to the end", "\"abc", {"abc"}},
-        {"the end mark ends a field", "a,b\x1a" "c", {"a", "b"}},
+        {"the end mark ends a field",
+         "a,b\x1a"
+         "c",
+         {"a", "b"}},
     };
     for (const FieldCase& c : cases) {
         open_input("in.txt", c.contents, 1);
@@ -164,8 +177,7 @@ struct NumberCase {
 
 TEST_F(FileText, NumbersReadAsTheInputStatementReadsThem) {
     const std::vector<NumberCase> cases = {
-        {"12, -3.5\r\n&HFF,&O17,1E3", DOUBLE_TYPE, {12, -3.5, 255, 15, 1000},
-         ERROR_INPUT_PAST_END},
+        {"12, -3.5\r\n&HFF,&O17,1E3", DOUBLE_TYPE, {12, -3.5, 255, 15, 1000}, ERROR_INPUT_PAST_END},
         {"  7  ,  8  \r\n", INT16_TYPE, {7, 8}, ERROR_INPUT_PAST_END},
         {"2.5D2 1.5E-1", DOUBLE_TYPE, {250}, 0},
         {"9223372036854775807\r\n", INT64_TYPE, {9223372036854775807.0L}, ERROR_INPUT_PAST_END},
@@ -177,7 +189,11 @@ TEST_F(FileText, NumbersReadAsTheInputStatementReadsThem) {
         {"1E39", SINGLE_TYPE, {}, ERROR_OVERFLOW},
         {"&H12345678901234567", DOUBLE_TYPE, {}, ERROR_OVERFLOW},
         {"-", DOUBLE_TYPE, {}, ERROR_INPUT_PAST_END},
-        {"\x1a" "5", DOUBLE_TYPE, {}, ERROR_INPUT_PAST_END},
+        {"\x1a"
+         "5",
+         DOUBLE_TYPE,
+         {},
+         ERROR_INPUT_PAST_END},
     };
     for (const NumberCase& c : cases) {
         open_input("in.txt", c.contents, 1);
@@ -243,7 +259,8 @@ TEST_F(FileText, SeekAgainReadsAgain) {
 
 TEST_F(FileText, AFileThatShrinksWhileOpenEndsEarly) {
     std::string contents;
-    for (int32_t i = 0; i < 5000; ++i) contents += "line " + std::to_string(i) + "\r\n";
+    for (int32_t i = 0; i < 5000; ++i)
+        contents += "line " + std::to_string(i) + "\r\n";
     open_input("in.txt", contents, 1);
     EXPECT_EQ(line_from(1), "line 0");
     write_file_bytes(path("in.txt"), "");

@@ -25,7 +25,8 @@ protected:
 
 TEST_F(MemoryImage, SavedBytesComeBackWhereTheyWere) {
     set_memory_segment(0x2000);
-    for (uint32_t i = 0; i < 300; ++i) *at(0x2000, 100 + i) = static_cast<uint8_t>(i * 7);
+    for (uint32_t i = 0; i < 300; ++i)
+        *at(0x2000, 100 + i) = static_cast<uint8_t>(i * 7);
     save_memory_image(name("m.img"), 100, 300);
     ASSERT_EQ(take_error(), 0u);
     const std::string bytes = file_bytes(path("m.img"));
@@ -46,18 +47,19 @@ TEST_F(MemoryImage, SavedBytesComeBackWhereTheyWere) {
 }
 
 TEST_F(MemoryImage, AWholeSegmentIsWrittenWithLengthZero) {
-    set_memory_segment(0x1000);
-    for (uint32_t i = 0; i < 65536; ++i) *at(0x1000, i) = static_cast<uint8_t>(i ^ (i >> 8));
-    std::vector<uint8_t> saved(at(0x1000, 0), at(0x1000, 0) + 65536);
+    set_memory_segment(0x3000);
+    for (uint32_t i = 0; i < 65536; ++i)
+        *at(0x3000, i) = static_cast<uint8_t>(i ^ (i >> 8));
+    std::vector<uint8_t> saved(at(0x3000, 0), at(0x3000, 0) + 65536);
     save_memory_image(name("all.img"), 0, 65536);
     ASSERT_EQ(take_error(), 0u);
     const std::string bytes = file_bytes(path("all.img"));
     ASSERT_EQ(bytes.size(), 65543u);
     EXPECT_EQ(bytes.substr(5, 2), std::string("\0\0", 2));
-    std::fill(at(0x1000, 0), at(0x1000, 0) + 65536, 0);
+    std::fill(at(0x3000, 0), at(0x3000, 0) + 65536, 0);
     load_memory_image(name("all.img"), 0, OMITTED);
     ASSERT_EQ(take_error(), 0u);
-    EXPECT_EQ(std::vector<uint8_t>(at(0x1000, 0), at(0x1000, 0) + 65536), saved);
+    EXPECT_EQ(std::vector<uint8_t>(at(0x3000, 0), at(0x3000, 0) + 65536), saved);
 }
 
 TEST_F(MemoryImage, OffsetsAndLengthsWrapAtTheSegment) {
@@ -94,18 +96,24 @@ TEST_F(MemoryImage, FilesThatAreNoImagesAreRefused) {
         {"empty file", "", ERROR_BAD_FILE_MODE},
         {"header cut short", std::string("\xFD\x00\x10\x00", 4), ERROR_BAD_FILE_MODE},
         {"wrong marker", std::string("\xFE\x00\x10\x00\x00\x02\x00ab", 9), ERROR_BAD_FILE_MODE},
-        {"fewer bytes than the length", std::string("\xFD\x00\x10\x00\x00\x05\x00" "abc", 10),
+        {"fewer bytes than the length",
+         std::string("\xFD\x00\x10\x00\x00\x05\x00"
+                     "abc",
+                     10),
          ERROR_BAD_FILE_MODE},
-        {"length zero and a short rest", std::string("\xFD\x00\x10\x00\x00\x00\x00" "abc", 10),
+        {"length zero and a short rest",
+         std::string("\xFD\x00\x10\x00\x00\x00\x00"
+                     "abc",
+                     10),
          0},
     };
-    set_memory_segment(0x1000);
+    set_memory_segment(0x3000);
     for (const BadImage& c : cases) {
         write_file_bytes(path("bad.img"), c.contents);
-        std::fill(at(0x1000, 0), at(0x1000, 16), 0x55);
+        std::fill(at(0x3000, 0), at(0x3000, 16), 0x55);
         load_memory_image(name("bad.img"), 0, OMITTED);
         EXPECT_EQ(take_error(), c.error) << c.what;
-        EXPECT_EQ(std::vector<uint8_t>(at(0x1000, 0), at(0x1000, 16)),
+        EXPECT_EQ(std::vector<uint8_t>(at(0x3000, 0), at(0x3000, 16)),
                   std::vector<uint8_t>(16, 0x55))
             << c.what;
     }

@@ -39,8 +39,7 @@ TEST_F(BoundFields, SetStatementsFillTheRecordBuffer) {
     put_record_buffer(1, 0, OMITTED);
     ASSERT_EQ(take_error(), 0u);
     close(1);
-    EXPECT_EQ(file_bytes(path("f.dat")),
-              std::string(12, '\0') + "Ada       36" + "Grace Ho  85");
+    EXPECT_EQ(file_bytes(path("f.dat")), std::string(12, '\0') + "Ada       36" + "Grace Ho  85");
 }
 
 TEST_F(BoundFields, ARecordReadFillsTheBoundStrings) {

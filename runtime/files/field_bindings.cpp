@@ -17,7 +17,8 @@ std::unordered_map<const StrDesc*, int32_t> bound_streams;
 // The vector of bindings moves when it grows or shrinks, so every bound string is pointed
 // at its entry again after each change.
 void repoint(FileStream& record) {
-    for (FieldBinding& binding : record.field_bindings) binding.string->field_binding = &binding;
+    for (FieldBinding& binding : record.field_bindings)
+        binding.string->field_binding = &binding;
 }
 
 FieldBinding* binding_of(const StrDesc* s, FileStream** owner) {
@@ -119,7 +120,8 @@ void get_record_buffer(int32_t file_number, int64_t position, Given position_giv
     get_from_file(file_number, position, record->record_buffer.data(), record->record_buffer.size(),
                   position_given);
     if (error_pending()) return;
-    for (const FieldBinding& binding : record->field_bindings) load_field(*record, binding);
+    for (const FieldBinding& binding : record->field_bindings)
+        load_field(*record, binding);
 }
 
 void release_field_bindings(FileStream& record) {
