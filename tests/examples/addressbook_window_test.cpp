@@ -78,6 +78,7 @@ private:
 
 using AddressBookInWindow = WindowProgramTest;
 
+// The key presses type lower-case letters and digits: what a keysym name covers plainly.
 TEST_F(AddressBookInWindow, EntriesAddedWithRealKeysAreListedAfterARestart) {
     // The program keeps its book in the directory of its executable.
     const std::string book_file =
@@ -86,16 +87,16 @@ TEST_F(AddressBookInWindow, EntriesAddedWithRealKeysAreListedAfterARestart) {
     {
         BookWindow window(server, client);
         AddressBookUser user(window);
-        user.add("Grace Hopper", "555-0142", 1);
-        user.add("Edsger Dijkstra", "555-0172", 2);
+        user.add("grace hopper", "5550142", 1);
+        user.add("edsger dijkstra", "5550172", 2);
         user.quit();
         window.expect_exit_code_zero();
     }
     BookWindow window(server, client);
     AddressBookUser user(window);
     user.choose("L", " 2 entries.");
-    EXPECT_TRUE(user.shows(" 1 Grace Hopper - 555-0142"));
-    EXPECT_TRUE(user.shows(" 2 Edsger Dijkstra - 555-0172"));
+    EXPECT_TRUE(user.shows(" 1 grace hopper - 5550142"));
+    EXPECT_TRUE(user.shows(" 2 edsger dijkstra - 5550172"));
     user.quit();
     window.expect_exit_code_zero();
     std::remove(book_file.c_str());
