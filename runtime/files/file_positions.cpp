@@ -98,6 +98,9 @@ int32_t eof_function(int32_t file_number) {
     const int32_t stream = open_stream(file_number, &record);
     if (stream < 0) return 0;
     if (record->mode == FILE_MODE_INPUT && record->com.port == 0) {
+        // Bytes read ahead at the position show the end is not reached without asking the
+        // system, which a reading loop would otherwise do once a line.
+        if (file_reader_peek(stream, *record) >= 0) return record->at_end ? -1 : 0;
         const int64_t size = stream_size(stream);
         if (size >= 0 && record->position >= static_cast<uint64_t>(size)) return -1;
     }

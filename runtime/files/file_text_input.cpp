@@ -226,7 +226,38 @@ bool number_type_valid(uint32_t type_word) {
     return size == 8 || size == 16 || size == 32 || size == 64;
 }
 
+// Appends to line the bytes up to the next carriage return, line feed or end mark and
+// gives what stopped it, as read_file_byte gives it. Text files are read line by line, and
+// a call per byte would cost more than the reading, so whole runs of the read-ahead are
+// taken at once.
+int32_t read_line_bytes(int32_t stream, FileStream& record, std::string& line) {
+    for (;;) {
+        if (!read_ahead_holds(stream, record) || read_ahead.next >= read_ahead.filled) {
+            if (!refill(stream, record)) return FILE_BYTE_FAILED;
+            if (read_ahead.filled == 0) return FILE_BYTE_END;
+        }
+        const uint8_t* from = read_ahead.bytes + read_ahead.next;
+        const uint8_t* end = read_ahead.bytes + read_ahead.filled;
+        const uint8_t* stop = from;
+        // Every byte that stops a line is below 27, so one comparison passes the rest.
+        for (; stop < end; ++stop) {
+            if (*stop <= TEXT_END_MARK &&
+                (*stop == CARRIAGE_RETURN || *stop == LINE_FEED || *stop == TEXT_END_MARK)) {
+                break;
+            }
+        }
+        line.append(reinterpret_cast<const char*>(from), static_cast<size_t>(stop - from));
+        read_ahead.next += static_cast<uint32_t>(stop - from);
+        if (stop < end) return read_file_byte(stream, record);
+    }
+}
+
 }  // namespace
+
+int32_t file_reader_peek(int32_t stream, const FileStream& record) {
+    if (!read_ahead_holds(stream, record) || read_ahead.next >= read_ahead.filled) return -1;
+    return read_ahead.bytes[read_ahead.next];
+}
 
 int32_t read_file_byte(int32_t stream, FileStream& record) {
     if (!read_ahead_holds(stream, record) || read_ahead.next >= read_ahead.filled) {
@@ -273,19 +304,17 @@ void line_input_from_file(int32_t file_number, StrDesc* variable) {
     FileStream* record = nullptr;
     const int32_t stream = input_stream(file_number, &record);
     if (stream < 0) return;
-    std::string line;
-    int32_t byte = read_file_byte(stream, *record);
-    if (byte == FILE_BYTE_END) {
+    // One buffer for every line keeps its capacity from line to line.
+    static std::string line;
+    line.clear();
+    const int32_t stop = read_line_bytes(stream, *record, line);
+    if (stop == FILE_BYTE_END && line.empty()) {
         settle_file_reader(stream, *record);
         assign_bytes(variable, line);
         raise_error(ERROR_INPUT_PAST_END);
         return;
     }
-    while (byte >= 0 && !is_line_end(byte)) {
-        line.push_back(static_cast<char>(byte));
-        byte = read_file_byte(stream, *record);
-    }
-    if (is_line_end(byte)) skip_line_end(stream, *record, byte);
+    if (is_line_end(stop)) skip_line_end(stream, *record, stop);
     settle_file_reader(stream, *record);
     if (error_pending()) return;
     assign_bytes(variable, line);

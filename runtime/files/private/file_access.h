@@ -31,6 +31,10 @@ void unread_file_byte();
 // read_file_byte calls this before it returns.
 void settle_file_reader(int32_t stream, FileStream& record);
 
+// The next byte the text reader holds for the stream at its position, or -1 when it holds
+// none (then only the system can tell what comes).
+int32_t file_reader_peek(int32_t stream, const FileStream& record);
+
 // Drops the read-ahead: the stream it holds moved, was written or closed.
 void forget_file_reader();
 
