@@ -20,7 +20,7 @@ RUNTIME_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev tzdata
 # What the test suite and the benchmarks need on top (python3 runs the layer check and the
 # benchmark report).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb xauth xdotool x11-apps faketime
-               python3)
+               python3 socat)
 
 ensure_packages() {
     local missing=()

@@ -11,22 +11,6 @@ bool valid_mode(int32_t mode) {
     return mode >= FILE_MODE_RANDOM && mode <= FILE_MODE_APPEND;
 }
 
-// The error of a failed stream_open for the opening statements.
-ErrorCode open_error(int32_t code) {
-    switch (code) {
-        case STREAM_PATH_NOT_FOUND:
-            return ERROR_PATH_NOT_FOUND;
-        case STREAM_DENIED:
-            return ERROR_PERMISSION_DENIED;
-        case STREAM_DEVICE_UNAVAILABLE:
-            return ERROR_DEVICE_UNAVAILABLE;
-        case STREAM_BAD_PORT_NAME:
-            return ERROR_BAD_FILE_NAME;
-        default:
-            return ERROR_FILE_NOT_FOUND;
-    }
-}
-
 // Sets the stream up for its mode once it is bound: the record buffer, the end for
 // appending, the end-of-file byte at the start of an input file.
 void prepare_stream(int32_t stream, int32_t mode, int32_t record_length, Given given) {
@@ -54,6 +38,21 @@ void prepare_stream(int32_t stream, int32_t mode, int32_t record_length, Given g
 }
 
 }  // namespace
+
+ErrorCode stream_open_error(int32_t code) {
+    switch (code) {
+        case STREAM_PATH_NOT_FOUND:
+            return ERROR_PATH_NOT_FOUND;
+        case STREAM_DENIED:
+            return ERROR_PERMISSION_DENIED;
+        case STREAM_DEVICE_UNAVAILABLE:
+            return ERROR_DEVICE_UNAVAILABLE;
+        case STREAM_BAD_PORT_NAME:
+            return ERROR_BAD_FILE_NAME;
+        default:
+            return ERROR_FILE_NOT_FOUND;
+    }
+}
 
 void open_file(const StrDesc* name, int32_t mode, int32_t access, int32_t lock, int32_t file_number,
                int32_t record_length, Given record_length_given) {
@@ -108,7 +107,7 @@ void open_file(const StrDesc* name, int32_t mode, int32_t access, int32_t lock, 
     const int32_t stream = stream_open(name->text, static_cast<size_t>(name->length), wanted,
                                        SHARE_OF_LOCK[lock], disposition);
     if (stream < 0) {
-        raise_error(static_cast<int32_t>(open_error(stream)));
+        raise_error(static_cast<int32_t>(stream_open_error(stream)));
         return;
     }
     bind_file_number(file_number, stream);

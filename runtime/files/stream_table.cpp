@@ -47,7 +47,7 @@ int32_t file_stream_of(int32_t file_number) {
 }
 
 int32_t file_number_state(int32_t n) {
-    if (n < 1) return -2;
+    if (n < 1 || n > FILE_NUMBER_MAX) return -2;
     std::vector<int32_t>& numbers = stream_tables.file_numbers;
     if (static_cast<size_t>(n) > numbers.size()) numbers.resize(static_cast<size_t>(n), -1);
     return numbers[static_cast<size_t>(n) - 1] >= 0 ? 1 : 0;

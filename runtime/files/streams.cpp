@@ -1,11 +1,20 @@
 // Streams: opening files and serial ports, transfers at the stream's position, sizes,
 // region locks, closing, and the translation of result codes into run-time errors.
+#include <algorithm>
 #include <string>
 
+#include "runtime/core/lifecycle.h"
 #include "runtime/files/private/stream_state.h"
 #include "runtime/platform/serial.h"
 
 namespace {
+
+// A port's wait ends early once the program is being stopped, so that closing the window
+// never waits out a long time-out.
+bool stopping() {
+    return exit_in_progress.load(std::memory_order_acquire) != 0 ||
+           stop_requested.load(std::memory_order_acquire) != 0;
+}
 
 PlatformFile handle_of(int32_t stream) {
     return stream_tables.handles[static_cast<size_t>(stream)];
@@ -100,8 +109,9 @@ int32_t stream_open(const uint8_t* name, size_t name_length, int32_t access, int
         return STREAM_NEGATIVE;
     }
     // The system sees the name up to its first zero byte.
-    std::string text(reinterpret_cast<const char*>(name), name_length);
-    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+    std::string text;
+    if (name_length > 0) text.assign(reinterpret_cast<const char*>(name), name_length);
+    text.resize(std::min(text.size(), text.find('\0')));
 
     const int32_t stream = stream_take_slot();
     FileStream& s = stream_tables.streams[static_cast<size_t>(stream)];
@@ -148,7 +158,7 @@ int32_t stream_read(int32_t stream, int64_t position, void* buffer, uint64_t len
     FileStream& s = *stream_record(stream);
     if (position >= 0) s.position = static_cast<uint64_t>(position);
     const int64_t got = s.com.port != 0
-                            ? platform_serial_read(handle_of(stream), buffer, length)
+                            ? platform_serial_read(handle_of(stream), buffer, length, stopping)
                             : platform_file_read_at(handle_of(stream), s.position, buffer, length);
     if (got < 0) return STREAM_OTHER_FAILURE;
     s.position += static_cast<uint64_t>(got);
@@ -168,9 +178,10 @@ int32_t stream_write(int32_t stream, int64_t position, const void* buffer, uint6
     if (position >= 0) s.position = static_cast<uint64_t>(position);
     if (length == 0) return STREAM_OK;
     FileFailure failure = FileFailure::NONE;
-    const int64_t put = s.com.port != 0 ? platform_serial_write(handle_of(stream), buffer, length)
-                                        : platform_file_write_at(handle_of(stream), s.position,
-                                                                 buffer, length, &failure);
+    const int64_t put =
+        s.com.port != 0
+            ? platform_serial_write(handle_of(stream), buffer, length, stopping)
+            : platform_file_write_at(handle_of(stream), s.position, buffer, length, &failure);
     if (put < 0)
         return failure == FileFailure::ACCESS_DENIED ? STREAM_DENIED : STREAM_OTHER_FAILURE;
     s.position += static_cast<uint64_t>(put);

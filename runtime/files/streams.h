@@ -109,7 +109,12 @@ FileStream* stream_record(int32_t stream);
 // The stream bound to an open file number, or -1.
 int32_t file_stream_of(int32_t file_number);
 
-// -2 if n < 1; 1 if n is open; 0 if it is free (the table first grows to n).
+// The highest file number. The table grows to any number a statement names, so a number
+// beyond every real program's reach would otherwise make it take gigabytes.
+inline constexpr int32_t FILE_NUMBER_MAX = 32767;
+
+// -2 if n < 1 or above FILE_NUMBER_MAX; 1 if n is open; 0 if it is free (the table first
+// grows to n).
 int32_t file_number_state(int32_t n);
 
 // The lowest free file number from 1, or the table size + 1.
@@ -155,6 +160,9 @@ int32_t stream_unlock(int32_t stream, int64_t first, int64_t last);
 
 // A serial port: the bytes in its input queue; a file: 0; no stream: -2.
 int64_t stream_bytes_waiting(int32_t stream);
+
+// The run-time error of a failed stream_open for the opening statements.
+ErrorCode stream_open_error(int32_t code);
 
 // The run-time error of a negative code for the statements other than the opening ones.
 ErrorCode stream_code_error(int32_t code);

@@ -1,8 +1,13 @@
-// Windows backend of the file layer: CreateFile with full sharing, ReadFile at an offset,
-// GetFileSizeEx, CloseHandle and DeleteFile.
+// Windows backend of the file layer: CreateFile with share modes and dispositions,
+// ReadFile and WriteFile at an offset, GetFileSizeEx, SetEndOfFile, LockFileEx and
+// UnlockFileEx, CloseHandle and DeleteFile.
 #include "runtime/platform/file.h"
 
 #include <windows.h>
+
+#include <algorithm>
+
+#include "runtime/platform/private/serial_ports.h"
 
 namespace {
 
@@ -37,6 +42,7 @@ FileFailure failure_of(DWORD error) {
         case ERROR_DEV_NOT_EXIST:
             return FileFailure::NOT_READY;
         case ERROR_TOO_MANY_OPEN_FILES:
+        case ERROR_WRITE_FAULT:
         case ERROR_READ_FAULT:
         case ERROR_GEN_FAILURE:
             return FileFailure::OTHER;
@@ -45,7 +51,105 @@ FileFailure failure_of(DWORD error) {
     }
 }
 
+OVERLAPPED at_offset(uint64_t offset) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(offset);
+    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return where;
+}
+
 }  // namespace
+
+PlatformFile platform_file_open(const std::string& name, const FileOpenRequest& request,
+                                FileFailure* failure) {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    DWORD access = 0;
+    if (request.read) access |= GENERIC_READ;
+    if (request.write) access |= GENERIC_WRITE;
+    DWORD share = 0;
+    if (request.others_may_read) share |= FILE_SHARE_READ;
+    if (request.others_may_write) share |= FILE_SHARE_WRITE;
+    // Others that may read and write may also delete, as a file without a share code
+    // allows on every other system.
+    if (request.others_may_read && request.others_may_write) share |= FILE_SHARE_DELETE;
+    const DWORD disposition =
+        request.disposition == FILE_OPEN_EXISTING ? OPEN_EXISTING : OPEN_ALWAYS;
+    const HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *failure = failure_of(GetLastError());
+        return NO_PLATFORM_FILE;
+    }
+    // Emptied only once the share modes let the open through, so a refused open leaves
+    // the file as it was.
+    LARGE_INTEGER size{};
+    if (request.disposition == FILE_OPEN_EMPTIED && GetFileSizeEx(handle, &size) &&
+        size.QuadPart > 0) {
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+            *failure = failure_of(GetLastError());
+            CloseHandle(handle);
+            return NO_PLATFORM_FILE;
+        }
+    }
+    *failure = FileFailure::NONE;
+    return file_of(handle);
+}
+
+int64_t platform_file_write_at(PlatformFile file, uint64_t offset, const void* buffer,
+                               uint64_t length, FileFailure* failure) {
+    *failure = FileFailure::NONE;
+    if (file == NO_PLATFORM_FILE || offset > static_cast<uint64_t>(INT64_MAX)) {
+        *failure = FileFailure::OTHER;
+        return -1;
+    }
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    uint64_t done = 0;
+    constexpr uint64_t MAX_CHUNK_BYTES = 1u << 30;
+    while (done < length) {
+        const uint64_t left = length - done;
+        const DWORD chunk = static_cast<DWORD>(left > MAX_CHUNK_BYTES ? MAX_CHUNK_BYTES : left);
+        const uint64_t at = offset + done;
+        if (at > static_cast<uint64_t>(INT64_MAX)) break;
+        OVERLAPPED where = at_offset(at);
+        DWORD put = 0;
+        if (!WriteFile(handle_of(file), in + done, chunk, &put, &where)) {
+            *failure = failure_of(GetLastError());
+            break;
+        }
+        if (put == 0) break;
+        done += put;
+    }
+    if (done == 0 && length != 0) {
+        if (*failure == FileFailure::NONE) *failure = FileFailure::OTHER;
+        return -1;
+    }
+    return static_cast<int64_t>(done);
+}
+
+FileFailure platform_file_lock(PlatformFile file, uint64_t first, uint64_t length) {
+    if (file == NO_PLATFORM_FILE || length == 0) return FileFailure::OTHER;
+    OVERLAPPED where = at_offset(first);
+    if (LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                   static_cast<DWORD>(length), static_cast<DWORD>(length >> 32), &where)) {
+        return FileFailure::NONE;
+    }
+    const FileFailure failure = failure_of(GetLastError());
+    return failure == FileFailure::NOT_FOUND ? FileFailure::OTHER : failure;
+}
+
+FileFailure platform_file_unlock(PlatformFile file, uint64_t first, uint64_t length) {
+    if (file == NO_PLATFORM_FILE) return FileFailure::OTHER;
+    OVERLAPPED where = at_offset(first);
+    if (UnlockFileEx(handle_of(file), 0, static_cast<DWORD>(length),
+                     static_cast<DWORD>(length >> 32), &where)) {
+        return FileFailure::NONE;
+    }
+    // A region that was never locked as given is refused like a locked one.
+    return GetLastError() == ERROR_NOT_LOCKED ? FileFailure::ACCESS_DENIED
+                                              : failure_of(GetLastError());
+}
 
 PlatformFile platform_file_open_read(const std::string& name, FileFailure* failure) {
     // Every share mode is granted, so that a writer that has the file open is never kept
@@ -100,7 +204,9 @@ int64_t platform_file_size(PlatformFile file) {
 }
 
 void platform_file_close(PlatformFile file) {
-    if (file != NO_PLATFORM_FILE) CloseHandle(handle_of(file));
+    if (file == NO_PLATFORM_FILE) return;
+    serial_port_closed(file);
+    CloseHandle(handle_of(file));
 }
 
 FileFailure platform_file_delete(const std::string& name) {

@@ -30,11 +30,18 @@ std::string platform_serial_device(int32_t port);
 PlatformFile platform_serial_open(const SerialConfig& config, bool read, bool write,
                                   FileFailure* failure);
 
+// Asked at least every SERIAL_GIVE_UP_POLL_MS while a transfer waits: true ends the wait
+// early (the process is stopping), with what was transferred so far.
+using SerialGiveUp = bool (*)();
+inline constexpr uint32_t SERIAL_GIVE_UP_POLL_MS = 50;
+
 // Reads up to length bytes, waiting at most the read time-out; the number read, or -1.
-int64_t platform_serial_read(PlatformFile port, void* buffer, uint64_t length);
+int64_t platform_serial_read(PlatformFile port, void* buffer, uint64_t length,
+                             SerialGiveUp give_up);
 
 // Writes length bytes, waiting at most the write time-out; the number written, or -1.
-int64_t platform_serial_write(PlatformFile port, const void* buffer, uint64_t length);
+int64_t platform_serial_write(PlatformFile port, const void* buffer, uint64_t length,
+                              SerialGiveUp give_up);
 
 // The bytes received and not yet read, or -1.
 int64_t platform_serial_bytes_waiting(PlatformFile port);

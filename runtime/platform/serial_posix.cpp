@@ -96,17 +96,19 @@ int64_t now_ms() {
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Waits until fd is ready for events or the deadline passes; false at the deadline.
-bool wait_ready(int fd, short events, int64_t deadline_ms) {
+// Waits until fd is ready for events; false once the deadline passes or give_up says so.
+bool wait_ready(int fd, short events, int64_t deadline_ms, SerialGiveUp give_up) {
     for (;;) {
         const int64_t left = deadline_ms - now_ms();
+        if (left <= 0) return false;
         struct pollfd p {
             fd, events, 0
         };
         const int ready =
-            poll(&p, 1, left > 0 ? static_cast<int>(std::min<int64_t>(left, INT_MAX)) : 0);
+            poll(&p, 1, static_cast<int>(std::min<int64_t>(left, SERIAL_GIVE_UP_POLL_MS)));
         if (ready > 0) return true;
-        if (ready == 0 || errno != EINTR) return false;
+        if (ready < 0 && errno != EINTR) return false;
+        if (give_up != nullptr && give_up()) return false;
     }
 }
 
@@ -148,7 +150,8 @@ PlatformFile platform_serial_open(const SerialConfig& config, bool read, bool wr
     return fd;
 }
 
-int64_t platform_serial_read(PlatformFile port, void* buffer, uint64_t length) {
+int64_t platform_serial_read(PlatformFile port, void* buffer, uint64_t length,
+                             SerialGiveUp give_up) {
     const auto found = open_ports.find(port);
     if (found == open_ports.end()) return -1;
     const int64_t deadline = now_ms() + found->second.read_timeout_ms;
@@ -163,12 +166,13 @@ int64_t platform_serial_read(PlatformFile port, void* buffer, uint64_t length) {
         }
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && errno != EAGAIN) return done > 0 ? static_cast<int64_t>(done) : -1;
-        if (!wait_ready(port, POLLIN, deadline)) break;
+        if (!wait_ready(port, POLLIN, deadline, give_up)) break;
     }
     return static_cast<int64_t>(done);
 }
 
-int64_t platform_serial_write(PlatformFile port, const void* buffer, uint64_t length) {
+int64_t platform_serial_write(PlatformFile port, const void* buffer, uint64_t length,
+                              SerialGiveUp give_up) {
     const auto found = open_ports.find(port);
     if (found == open_ports.end()) return -1;
     const int64_t deadline = now_ms() + found->second.write_timeout_ms;
@@ -183,7 +187,7 @@ int64_t platform_serial_write(PlatformFile port, const void* buffer, uint64_t le
         }
         if (put < 0 && errno == EINTR) continue;
         if (put < 0 && errno != EAGAIN) return done > 0 ? static_cast<int64_t>(done) : -1;
-        if (!wait_ready(port, POLLOUT, deadline)) break;
+        if (!wait_ready(port, POLLOUT, deadline, give_up)) break;
     }
     return static_cast<int64_t>(done);
 }

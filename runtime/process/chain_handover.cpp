@@ -11,6 +11,7 @@
 #include "runtime/process/chain_handover.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/lifecycle.h"
+#include "runtime/files/streams.h"
 #include "runtime/platform/file.h"
 #include "runtime/platform/process.h"
 #include "runtime/process/process.h"
@@ -47,32 +49,38 @@ bool ends_in_chain_tag(std::string_view line) {
     return line.substr(line.size() - CHAIN_SUFFIX_LENGTH, CHAIN_TAG_LENGTH) == CHAIN_TAG;
 }
 
-// FIXME: the hand-over reads its file straight through the platform layer because the
-// file-number statements do not exist yet. Once they do, it should take the next free
-// file number and read with the byte-transfer statements, so that the file is listed in
-// the file-number table like any other and closed with the rest at exit.
-//
-// Reads the file front to back as the byte-transfer statements do: a read that meets the
-// end fills the rest of its variable with zeros and is no error, and nothing is read
-// while an error is pending.
+// Reads the file front to back under the next free file number, as the byte-transfer
+// statements do: a read that meets the end fills the rest of its variable with zeros and
+// is no error, and nothing is read while an error is pending. The file is closed however
+// the reading ends, even with an error pending, so that it can be deleted.
 class HandoverReader {
 public:
     HandoverReader() = default;
     HandoverReader(const HandoverReader&) = delete;
     HandoverReader& operator=(const HandoverReader&) = delete;
-    ~HandoverReader() { platform_file_close(file_); }
+    ~HandoverReader() {
+        if (stream_ >= 0) stream_close(stream_);
+    }
 
-    // Opens name for reading; false with the opening statement's error raised when that
-    // fails.
+    // Opens name for byte access under the next free file number; false with the opening
+    // statement's error raised when that fails. A reader never creates the file it looks
+    // for, so the open asks for reading an existing file only.
     bool open(const std::string& name) {
         if (error_pending()) return false;
-        FileFailure failure = FileFailure::NONE;
-        file_ = platform_file_open_read(name, &failure);
-        if (file_ == NO_PLATFORM_FILE) {
-            raise_error(static_cast<int32_t>(open_error(failure)));
+        const int32_t file_number = free_file_number();
+        const int32_t stream =
+            stream_open(reinterpret_cast<const uint8_t*>(name.data()), name.size(),
+                        STREAM_ACCESS_READ, SHARE_READ_WRITE, DISPOSITION_EXISTING);
+        if (stream < 0) {
+            raise_error(static_cast<int32_t>(stream_open_error(stream)));
             return false;
         }
-        const int64_t size = platform_file_size(file_);
+        stream_ = stream;
+        file_number_state(file_number);
+        bind_file_number(file_number, stream);
+        stream_record(stream)->mode = FILE_MODE_BINARY;
+        stream_record(stream)->column = 1;
+        const int64_t size = stream_size(stream_);
         size_ = size > 0 ? static_cast<uint64_t>(size) : 0;
         return true;
     }
@@ -91,15 +99,18 @@ public:
     // Reads at offset without moving on, so that a record can be checked before the bytes
     // in front of it are used.
     void read_at(uint64_t offset, void* out, uint64_t length) {
-        int64_t got = 0;
+        uint64_t got = 0;
         if (!error_pending()) {
-            got = platform_file_read_at(file_, offset, out, length);
-            if (got < 0) {
-                raise_error(static_cast<int32_t>(ERROR_PATH_FILE_ACCESS));
+            const int32_t code =
+                offset > static_cast<uint64_t>(INT64_MAX)
+                    ? int32_t{STREAM_AT_END}
+                    : stream_read(stream_, static_cast<int64_t>(offset), out, length, &got);
+            if (code != STREAM_OK && code != STREAM_AT_END) {
+                raise_error(static_cast<int32_t>(stream_code_error(code)));
                 got = 0;
             }
         }
-        std::memset(static_cast<uint8_t*>(out) + got, 0, length - static_cast<uint64_t>(got));
+        std::memset(static_cast<uint8_t*>(out) + got, 0, length - got);
     }
 
     void skip(uint64_t length) {
@@ -110,21 +121,7 @@ public:
     uint64_t remaining() const { return position_ < size_ ? size_ - position_ : 0; }
 
 private:
-    // The errors of the opening statement, by what the system refused.
-    static ErrorCode open_error(FileFailure failure) {
-        switch (failure) {
-            case FileFailure::PATH_NOT_FOUND:
-                return ERROR_PATH_NOT_FOUND;
-            case FileFailure::ACCESS_DENIED:
-                return ERROR_PERMISSION_DENIED;
-            case FileFailure::NOT_READY:
-                return ERROR_DEVICE_UNAVAILABLE;
-            default:
-                return ERROR_FILE_NOT_FOUND;
-        }
-    }
-
-    PlatformFile file_ = NO_PLATFORM_FILE;
+    int32_t stream_ = -1;
     uint64_t position_ = 0;
     uint64_t size_ = 0;
 };

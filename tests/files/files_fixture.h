@@ -2,8 +2,7 @@
 // directory that is the working directory during the test, and every file closed after it.
 #pragma once
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,17 +13,26 @@
 #include "tests/strings/strings_fixture.h"
 #include "tests/support/scratch_directory.h"
 
+inline constexpr int32_t READ_WRITE = STREAM_ACCESS_READ | STREAM_ACCESS_WRITE;
+
+// stream_open over a name in a std::string.
+inline int32_t open_stream(const std::string& name, int32_t access, int32_t share,
+                           int32_t disposition) {
+    return stream_open(reinterpret_cast<const uint8_t*>(name.data()), name.size(), access, share,
+                       disposition);
+}
+
 class FilesTest : public StringsTest {
 protected:
     void SetUp() override {
         StringsTest::SetUp();
         ASSERT_TRUE(scratch.ok());
-        ASSERT_NE(getcwd(old_directory, sizeof(old_directory)), nullptr);
-        ASSERT_EQ(chdir(scratch.path().c_str()), 0);
+        old_directory = std::filesystem::current_path();
+        std::filesystem::current_path(scratch.path());
     }
     void TearDown() override {
         close_all_files();
-        EXPECT_EQ(chdir(old_directory), 0);
+        std::filesystem::current_path(old_directory);
         StringsTest::TearDown();
     }
 
@@ -49,5 +57,5 @@ protected:
     static void write_file(const std::string& name, const std::string& bytes);
 
     ScratchDirectory scratch{"gravewick-files"};
-    char old_directory[4096] = {};
+    std::filesystem::path old_directory;
 };

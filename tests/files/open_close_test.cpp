@@ -1,7 +1,6 @@
 // Opening and closing under file numbers: errors, modes, dispositions, record lengths,
 // names and share codes.
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <string>
 
 #include "tests/files/files_fixture.h"
@@ -24,8 +23,10 @@ TEST_F(OpenClose, OpenErrorsFollowTheNameNumberAndMode) {
     // clang-format off
     const OpenCase cases[] = {
         {"file number 0",              "present.txt",        FILE_MODE_INPUT,  0,  ERROR_BAD_FILE_NAME_OR_NUMBER},
+        {"file number past the last",  "present.txt",        FILE_MODE_INPUT,  FILE_NUMBER_MAX + 1, ERROR_BAD_FILE_NAME_OR_NUMBER},
         {"negative file number",       "present.txt",        FILE_MODE_INPUT,  -4, ERROR_BAD_FILE_NAME_OR_NUMBER},
         {"number already open",        "present.txt",        FILE_MODE_INPUT,  3,  ERROR_FILE_ALREADY_OPEN},
+        {"empty name",                 "",                   FILE_MODE_OUTPUT, 4,  ERROR_FILE_NOT_FOUND},
         {"missing input file",         "absent.txt",         FILE_MODE_INPUT,  4,  ERROR_FILE_NOT_FOUND},
         {"missing directory",          "nowhere/absent.txt", FILE_MODE_OUTPUT, 4,  ERROR_PATH_NOT_FOUND},
         {"malformed port",             "COM1:9600,X",        FILE_MODE_RANDOM, 4,  ERROR_BAD_FILE_NAME},
@@ -113,8 +114,7 @@ TEST_F(OpenClose, DispositionsKeepEmptyOrCreateAsTheModeAsks) {
         const std::string name = "made" + std::to_string(mode) + ".dat";
         ASSERT_EQ(open_error(name, mode, 1), 0u) << mode;
         close_file(1, GIVEN);
-        struct stat info;
-        EXPECT_EQ(stat(name.c_str(), &info), 0) << mode << " creates the file";
+        EXPECT_TRUE(std::filesystem::exists(name)) << mode << " creates the file";
     }
 }
 
@@ -132,22 +132,23 @@ TEST_F(OpenClose, InputFileStartingWithByte26IsAtItsEndAtOnce) {
 }
 
 TEST_F(OpenClose, BackslashesAndSlashesBothSeparateDirectories) {
-    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("sub"));
     ASSERT_EQ(open_error("sub\\back.txt", FILE_MODE_OUTPUT, 1), 0u);
     ASSERT_EQ(stream_write(file_stream_of(1), -1, "b", 1), STREAM_OK);
     ASSERT_EQ(open_error("sub/front.txt", FILE_MODE_OUTPUT, 2), 0u);
     close_file(0, OMITTED);
     EXPECT_EQ(contents("sub/back.txt"), "b");
-    struct stat info;
-    EXPECT_EQ(stat("sub/front.txt", &info), 0);
+    EXPECT_TRUE(std::filesystem::exists("sub/front.txt"));
 }
 
 TEST_F(OpenClose, PortNumberZeroNamesAnOrdinaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a colon cannot stand in a file name here";
+#endif
     ASSERT_EQ(open_error("COM0:", FILE_MODE_OUTPUT, 1), 0u);
     EXPECT_EQ(stream_of(1).com.port, 0);
     close_file(1, GIVEN);
-    struct stat info;
-    EXPECT_EQ(stat("COM0:", &info), 0);
+    EXPECT_TRUE(std::filesystem::exists("COM0:"));
 }
 
 TEST_F(OpenClose, ClosingNumbersFreesThemAndUnknownNumbersAreIgnored) {

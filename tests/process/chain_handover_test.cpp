@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/files/file_statements.h"
+#include "runtime/files/streams.h"
 #include "runtime/process/process.h"
 #include "runtime/screen/text_screen.h"
 #include "runtime/strings/strings.h"
@@ -194,6 +196,31 @@ TEST_F(ChainHandover, AnEndTagRightAfterTheDirectoryRestoresNothingButTheDirecto
     EXPECT_EQ(pixels_of(page(0)), cells);
 }
 
+TEST_F(ChainHandover, TheFileIsReadUnderTheNextFreeFileNumberAndClosedAfterwards) {
+    StrDesc* other = string_from_cstring("other.txt");
+    open_file(other, FILE_MODE_OUTPUT, OPEN_ACCESS_DEFAULT, OPEN_LOCK_DEFAULT, 1, 0, OMITTED);
+    string_free(other);
+    ASSERT_EQ(take_error(), 0);
+    const int32_t stream = file_stream_of(1);
+    const auto* program_stream = stream_record(stream);
+    const uint64_t serial = program_stream->serial;
+    // A file the sender left damaged still leaves its number free again.
+    for (const bool damaged : {false, true}) {
+        if (damaged) {
+            HandoverFile().word(512).word(-1).finish().write();
+        } else {
+            HandoverFile().start(scratch_.string()).finish().write();
+        }
+        check_with_tag();
+        take_error();
+        EXPECT_EQ(file_stream_of(1), stream) << damaged;
+        EXPECT_EQ(stream_record(stream)->serial, serial) << damaged;
+        EXPECT_EQ(file_number_state(2), 0) << damaged;
+        EXPECT_EQ(free_file_number(), 2) << damaged;
+    }
+    close_file(0, OMITTED);
+}
+
 TEST_F(ChainHandover, TheDirectoryEndsAtItsFirstZeroByte) {
     fs::create_directory("sender");
     const std::string directory = (scratch_ / "sender").string() + std::string("\0/junk", 6);
@@ -218,7 +245,7 @@ TEST_F(ChainHandover, FileAndDirectoryFailuresRaiseTheirStatementsErrors) {
         {"an empty directory", [] { HandoverFile().start("").finish().write(); }, 76, false},
         {"a negative directory length", [] { HandoverFile().word(512).word(-1).finish().write(); },
          5, true},
-        {"a name that is a directory", [] { fs::create_directory(FILE_NAME); }, 75, true},
+        {"a name that is a directory", [] { fs::create_directory(FILE_NAME); }, 70, true},
     };
     for (const Case& c : cases) {
         c.prepare();

@@ -95,6 +95,7 @@ gravewick_test(machine_tests
 
 gravewick_test(process_tests
     process/chain_handover_test.cpp
+    process/closing_files_test.cpp
     process/process_test.cpp
     process/routines_test.cpp
 )
@@ -106,6 +107,12 @@ gravewick_test(memblocks_tests
 
 gravewick_test(graphics_tests
     graphics/graphics_test.cpp
+)
+
+gravewick_test(files_tests
+    files/files_fixture.cpp
+    files/open_close_test.cpp
+    files/streams_test.cpp
 )
 
 gravewick_test(file_statements_tests
