@@ -95,7 +95,11 @@ TEST_F(MemoryImage, FilesThatAreNoImagesAreRefused) {
     const std::vector<BadImage> cases = {
         {"empty file", "", ERROR_BAD_FILE_MODE},
         {"header cut short", std::string("\xFD\x00\x10\x00", 4), ERROR_BAD_FILE_MODE},
-        {"wrong marker", std::string("\xFE\x00\x10\x00\x00\x02\x00ab", 9), ERROR_BAD_FILE_MODE},
+        {"wrong marker",
+         std::string("\xFE\x00\x10\x00\x00\x02\x00"
+                     "ab",
+                     9),
+         ERROR_BAD_FILE_MODE},
         {"fewer bytes than the length",
          std::string("\xFD\x00\x10\x00\x00\x05\x00"
                      "abc",
