@@ -30,6 +30,8 @@ constexpr int32_t EXPONENT_DIGITS_MAX = 18;
 // where the reader left it: any seek, write, close or reopen in between moves the position
 // or the serial and the bytes are read again.
 constexpr uint32_t READ_AHEAD_BYTES = 16384;
+// The bytes a line search looks at before it looks further.
+constexpr ptrdiff_t LINE_SEARCH_BYTES = 256;
 
 struct ReadAhead {
     int32_t stream = -1;
@@ -238,13 +240,22 @@ int32_t read_line_bytes(int32_t stream, FileStream& record, std::string& line) {
         }
         const uint8_t* from = read_ahead.bytes + read_ahead.next;
         const uint8_t* end = read_ahead.bytes + read_ahead.filled;
-        const uint8_t* stop = from;
-        // Every byte that stops a line is below 27, so one comparison passes the rest.
-        for (; stop < end; ++stop) {
-            if (*stop <= TEXT_END_MARK &&
-                (*stop == CARRIAGE_RETURN || *stop == LINE_FEED || *stop == TEXT_END_MARK)) {
-                break;
+        // The library's byte search runs many bytes a step: the nearest of the three
+        // bytes that stop a line is found by narrowing the range with each search. The
+        // range goes a piece at a time, so that a file without one of the three bytes
+        // is not searched to the end of the read-ahead at every line.
+        const uint8_t* stop = end;
+        const uint8_t* piece_end = from;
+        while (stop == end && piece_end < end) {
+            const uint8_t* piece = piece_end;
+            piece_end = end - piece > LINE_SEARCH_BYTES ? piece + LINE_SEARCH_BYTES : end;
+            const uint8_t* found_first = piece_end;
+            for (const uint8_t mark : {CARRIAGE_RETURN, LINE_FEED, TEXT_END_MARK}) {
+                const void* found =
+                    std::memchr(piece, mark, static_cast<size_t>(found_first - piece));
+                if (found != nullptr) found_first = static_cast<const uint8_t*>(found);
             }
+            if (found_first < piece_end) stop = found_first;
         }
         line.append(reinterpret_cast<const char*>(from), static_cast<size_t>(stop - from));
         read_ahead.next += static_cast<uint32_t>(stop - from);
