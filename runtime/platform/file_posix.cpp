@@ -160,6 +160,11 @@ std::string system_name(const std::string& name) {
 PlatformFile platform_file_open(const std::string& name, const FileOpenRequest& request,
                                 FileFailure* failure) {
     const std::string path = system_name(name);
+    // An empty name has no directory that could hold it, as the other system reports.
+    if (path.empty()) {
+        *failure = FileFailure::PATH_NOT_FOUND;
+        return NO_PLATFORM_FILE;
+    }
     int flags = O_CLOEXEC | O_NONBLOCK;
     flags |= request.read && request.write ? O_RDWR : request.write ? O_WRONLY : O_RDONLY;
     if (request.disposition != FILE_OPEN_EXISTING) flags |= O_CREAT;

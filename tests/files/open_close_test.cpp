@@ -26,7 +26,7 @@ TEST_F(OpenClose, OpenErrorsFollowTheNameNumberAndMode) {
         {"file number past the last",  "present.txt",        FILE_MODE_INPUT,  FILE_NUMBER_MAX + 1, ERROR_BAD_FILE_NAME_OR_NUMBER},
         {"negative file number",       "present.txt",        FILE_MODE_INPUT,  -4, ERROR_BAD_FILE_NAME_OR_NUMBER},
         {"number already open",        "present.txt",        FILE_MODE_INPUT,  3,  ERROR_FILE_ALREADY_OPEN},
-        {"empty name",                 "",                   FILE_MODE_OUTPUT, 4,  ERROR_FILE_NOT_FOUND},
+        {"empty name",                 "",                   FILE_MODE_OUTPUT, 4,  ERROR_PATH_NOT_FOUND},
         {"missing input file",         "absent.txt",         FILE_MODE_INPUT,  4,  ERROR_FILE_NOT_FOUND},
         {"missing directory",          "nowhere/absent.txt", FILE_MODE_OUTPUT, 4,  ERROR_PATH_NOT_FOUND},
         {"malformed port",             "COM1:9600,X",        FILE_MODE_RANDOM, 4,  ERROR_BAD_FILE_NAME},
