@@ -435,11 +435,15 @@ StrDesc* input_chars_from_file(int32_t count, int32_t file_number) {
         if (!bytes.empty()) std::memcpy(text->text, bytes.data(), bytes.size());
         return text;
     }
-    // A count far beyond the end would only reserve memory that stays unused.
-    const int64_t size = stream_size(stream);
-    const int64_t left = size > static_cast<int64_t>(record->position)
-                             ? size - static_cast<int64_t>(record->position)
-                             : 0;
+    // A count far beyond the end of a file would only reserve memory that stays unused. A
+    // serial port has no end to measure: its bytes come as they arrive.
+    int64_t left = count;
+    if (record->com.port == 0) {
+        const int64_t size = stream_size(stream);
+        left = size > static_cast<int64_t>(record->position)
+                   ? size - static_cast<int64_t>(record->position)
+                   : 0;
+    }
     const uint32_t wanted = static_cast<uint32_t>(std::min<int64_t>(count, left));
     if (count > left) record->at_end = 1;
     StrDesc* text = string_new(wanted, TEMPORARY);
