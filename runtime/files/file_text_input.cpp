@@ -27,8 +27,10 @@ constexpr int32_t EXPONENT_DIGITS_MAX = 18;
 
 // Reading one byte per system call is far too slow for text files, so the reader keeps
 // the bytes after the position of one stream. It trusts them only while the stream stands
-// where the reader left it: any seek, write, close or reopen in between moves the position
-// or the serial and the bytes are read again.
+// where the reader left it: any seek, close or reopen in between moves the position or the
+// serial and the bytes are read again (an input stream cannot write). What another stream
+// or process writes into the file shows from the next refill on, as with any buffered
+// reader; a file that shrinks ends there, never beyond what the system gives.
 constexpr uint32_t READ_AHEAD_BYTES = 16384;
 // The bytes a line search looks at before it looks further.
 constexpr ptrdiff_t LINE_SEARCH_BYTES = 256;
