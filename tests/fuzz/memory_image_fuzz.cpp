@@ -7,7 +7,9 @@
 // bytes. Writes past LowMemory are AddressSanitizer's to catch.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,24 +59,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ErrorCode error = pending_error;
     error_state_reset();
     if (error != 0 && error != ERROR_BAD_FILE_MODE) report("load raised " + std::to_string(error));
-    std::vector<bool> may_change(LOW_MEMORY_BYTES, false);
+    // Where a successful load put the image: its segment, first offset and byte count.
+    uint32_t base = 0, start = 0, count = 0;
     if (error == 0) {
         const uint16_t segment = own_offset ? memory_segment() : (data[1] | data[2] << 8);
-        const uint32_t start = own_offset ? static_cast<uint32_t>(offset) : (data[3] | data[4] << 8);
-        uint32_t count = data[5] | data[6] << 8;
-        if (count == 0) count = size - MEMORY_IMAGE_HEADER_BYTES >= SEGMENT_BYTES ? SEGMENT_BYTES : 0;
+        base = linear_address(segment, 0);
+        start = own_offset ? static_cast<uint32_t>(offset) : (data[3] | data[4] << 8);
+        count = data[5] | data[6] << 8;
+        if (count == 0)
+            count = size - MEMORY_IMAGE_HEADER_BYTES >= SEGMENT_BYTES ? SEGMENT_BYTES : 0;
         if (size < MEMORY_IMAGE_HEADER_BYTES + count) report("a short image loaded");
         for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t at = linear_address(segment, static_cast<uint16_t>(start + i));
-            may_change[at] = true;
+            const uint32_t at =
+                linear_address(static_cast<uint16_t>(base / 16), static_cast<uint16_t>(start + i));
             if (low_memory[at] != data[MEMORY_IMAGE_HEADER_BYTES + i]) {
                 report("byte " + std::to_string(i) + " of the image not where it belongs");
             }
         }
     }
-    for (size_t at = 0; at < LOW_MEMORY_BYTES; ++at) {
-        if (!may_change[at] && low_memory[at] != before[at]) {
-            report("byte " + std::to_string(at) + " outside the image changed");
+    const auto inside_image = [&](size_t at) {
+        if (at < base || at - base > 0xFFFF) return false;
+        return ((at - base - start) & 0xFFFF) < count;
+    };
+    // Equal blocks are passed whole; only a block that differs is looked at byte by byte.
+    constexpr size_t BLOCK = 4096;
+    for (size_t block = 0; block < LOW_MEMORY_BYTES; block += BLOCK) {
+        const size_t length = std::min(BLOCK, LOW_MEMORY_BYTES - block);
+        if (std::memcmp(low_memory + block, before.data() + block, length) == 0) continue;
+        for (size_t at = block; at < block + length; ++at) {
+            if (low_memory[at] != before[at] && !inside_image(at)) {
+                report("byte " + std::to_string(at) + " outside the image changed");
+            }
         }
     }
     // The image may have overwritten the data segment's strings: each input starts from
