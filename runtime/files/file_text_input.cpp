@@ -1,5 +1,6 @@
 // The text-input statements and the byte reader under them: lines, comma-separated
 // fields, numbers and counted bytes from files opened for input.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>

@@ -1,5 +1,6 @@
 // Text output to files: the text, then a space, a step to the next print zone or a line
 // end, with the file's column kept as the screen keeps its cursor column.
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/core/errors.h"
