@@ -142,6 +142,18 @@ def report(build, table):
               "%.0f million pixels/s, %.2f x bare blend" % (rate, fill["ns"] / blend["ns"]),
               "at least 100 million/s, within 2 x", rate >= 100 and fill["ns"] <= 2 * blend["ns"])
 
+    r = google_benchmark(build, "file_bench")
+    lines, getline = r["line_input_over_50_mb"]["ns"], r["bare_getline_over_50_mb"]["ns"]
+    table.add("file_bench: line input over 50 MB of 80-byte lines",
+              "%.0f ms, %.2f x bare getline" % (lines / 1e6, lines / getline), "within 3 x",
+              lines <= 3 * getline)
+    blocks, bare = r["put_and_get_64_kb_blocks"]["ns"], r["bare_write_and_read_64_kb_blocks"]["ns"]
+    table.add("file_bench: put and get of 64 KB blocks",
+              "%.0f ms, %.2f x bare write and read" % (blocks / 1e6, blocks / bare), "within 1.2 x",
+              blocks <= 1.2 * bare)
+    rate = r["random_record_reads"]["per_second"] / 1e3
+    table.add("file_bench: random 128-byte record reads", "%.0f thousand/s" % rate, "reported", True)
+
     out = run([os.path.join(build, "bench", "idle_cpu_bench")])
     no_timer, = numbers(r"no timer:\s+([\d.]+) %", out)
     with_timer, = numbers(r"250 ms timer:\s*([\d.]+) %", out)

@@ -8,10 +8,20 @@ DataSegment data_segment;
 
 namespace {
 
+uint16_t current_memory_segment = DEFAULT_MEMORY_SEGMENT;
+
 // The top 8 bytes of the data segment are never a record, so the records start below them.
 constexpr uint32_t DATA_SEGMENT_RESERVED_TOP = 8;
 
 }  // namespace
+
+uint16_t memory_segment() {
+    return current_memory_segment;
+}
+
+void set_memory_segment(uint16_t segment) {
+    current_memory_segment = segment;
+}
 
 void low_memory_init() {
     std::memset(low_memory, 0, sizeof(low_memory));

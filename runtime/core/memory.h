@@ -53,6 +53,15 @@ struct DataSegment {
 
 extern DataSegment data_segment;
 
+// The data segment (0050h): the default segment until the program names another. Machine
+// code is called in the default segment and memory images are saved from it.
+inline constexpr uint16_t DEFAULT_MEMORY_SEGMENT = DATA_SEGMENT_LINEAR / 16;
+
+// The current default segment.
+uint16_t memory_segment();
+// Makes segment the default segment.
+void set_memory_segment(uint16_t segment);
+
 // ---------------------------------------------------------------------------------------
 // Variable memory: a bump-allocated block for the translated program's numeric variables
 // and array descriptors. A block that fills up is left behind (never freed, so every

@@ -16,7 +16,6 @@ int16_t call_argument_words[CALL_ARGUMENT_WORDS_MAX];
 
 namespace {
 
-uint16_t current_memory_segment = DEFAULT_MEMORY_SEGMENT;
 UnknownOpcodeHandler unknown_opcode_seam = nullptr;
 
 // The segment prefixes, each taken at most once and only in this order.
@@ -98,14 +97,6 @@ void machine_registers_init() {
     std::memset(&machine_registers, 0, sizeof machine_registers);
 }
 
-uint16_t memory_segment() {
-    return current_memory_segment;
-}
-
-void set_memory_segment(uint16_t segment) {
-    current_memory_segment = segment;
-}
-
 void machine_seam_unknown_opcode(UnknownOpcodeHandler handler) {
     unknown_opcode_seam = handler;
 }
@@ -114,7 +105,7 @@ void call_machine_code(int32_t count, uint16_t offset) {
     if (error_pending()) return;
     RegisterFile& r = machine_registers;
     machine_registers_init();
-    set_segment(r, CS, current_memory_segment);
+    set_segment(r, CS, memory_segment());
     r.ip = offset;
     set_segment(r, SS, CALL_STACK_SEGMENT);
     set_segment(r, DS, DEFAULT_MEMORY_SEGMENT);

@@ -94,18 +94,10 @@ void machine_registers_init();
 // Machine-code calls
 // ---------------------------------------------------------------------------------------
 
-// The data segment (0050h): DS at the start of every call, and the segment machine code
-// is called in until the program names another.
-inline constexpr uint16_t DEFAULT_MEMORY_SEGMENT = DATA_SEGMENT_LINEAR / 16;
 // The stack of a call: SS:SP at FFFF:0000, so the first push lands at the top of memory.
 inline constexpr uint16_t CALL_STACK_SEGMENT = 0xFFFF;
 // The far return address a call leaves on the stack above its argument words.
 inline constexpr uint32_t CALL_RETURN_ADDRESS = 0xFFFFFFFF;
-
-// The segment call_machine_code runs code in.
-uint16_t memory_segment();
-// Makes segment the one call_machine_code runs code in.
-void set_memory_segment(uint16_t segment);
 
 // The argument words of the next call, first argument first. The program fills them.
 inline constexpr int32_t CALL_ARGUMENT_WORDS_MAX = 256;

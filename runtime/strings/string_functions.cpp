@@ -146,8 +146,7 @@ void string_mid_assign(StrDesc* dest, int32_t start, int32_t length, StrDesc* so
 void string_set_left(StrDesc* dest, const StrDesc* source) {
     if (error_pending() || dest->read_only) return;
     copy_padded(dest, source);
-    // FIXME: a string bound to a record buffer tells it of the change once record buffers
-    // arrive with the file numbers.
+    field_binding_notify(dest, FieldBindingEvent::CHANGED);
 }
 
 void string_set_right(StrDesc* dest, const StrDesc* source) {
@@ -156,5 +155,5 @@ void string_set_right(StrDesc* dest, const StrDesc* source) {
     const int32_t padding = dest->length - copied;
     std::memmove(dest->text + padding, source->text, static_cast<size_t>(copied));
     std::memset(dest->text, SPACE, static_cast<size_t>(padding));
-    // FIXME: as for string_set_left, the record-buffer binding is told once it exists.
+    field_binding_notify(dest, FieldBindingEvent::CHANGED);
 }

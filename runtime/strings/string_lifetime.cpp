@@ -8,6 +8,9 @@
 
 namespace {
 
+// The file layer registers this when it binds its first string to a record buffer.
+FieldBindingHook field_binding_hook = nullptr;
+
 StringList& list_of(const StrDesc* s) {
     return s->in_conventional ? conventional_list : main_list;
 }
@@ -117,9 +120,17 @@ StrDesc* string_make_temporary(StrDesc* s) {
     return s;
 }
 
+void set_field_binding_hook(FieldBindingHook hook) {
+    field_binding_hook = hook;
+}
+
+void field_binding_notify(StrDesc* s, FieldBindingEvent event) {
+    if (s->field_binding != nullptr && field_binding_hook != nullptr) field_binding_hook(s, event);
+}
+
 void string_free(StrDesc* s) {
     if (descriptor_released(s)) return;
-    // FIXME: record buffers arrive with the file numbers; until then no string is bound.
+    field_binding_notify(s, FieldBindingEvent::RELEASED);
     s->field_binding = nullptr;
     if (s->temp_index != 0) temporary_remove(s);
     if (s->fixed || s->read_only) {

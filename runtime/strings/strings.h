@@ -136,6 +136,17 @@ StrDesc* string_make_temporary(StrDesc* s);
 // Releases s and whatever text it owns.
 void string_free(StrDesc* s);
 
+// What a string bound to a record buffer tells the file layer, which keeps the bindings.
+enum class FieldBindingEvent { CHANGED, RELEASED };
+using FieldBindingHook = void (*)(StrDesc* s, FieldBindingEvent event);
+
+// Registers what a bound string calls when it changes or is freed (null: none).
+void set_field_binding_hook(FieldBindingHook hook);
+
+// Tells the file layer that bound string s changed or is being released; nothing for an
+// unbound string.
+void field_binding_notify(StrDesc* s, FieldBindingEvent event);
+
 // Gives the variable dest the value of src (consumed when temporary) and returns dest.
 StrDesc* string_assign(StrDesc* dest, StrDesc* src);
 

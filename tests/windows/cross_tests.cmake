@@ -117,3 +117,12 @@ gravewick_test(files_tests
     files/open_close_test.cpp
     files/streams_test.cpp
 )
+
+gravewick_test(file_statements_tests
+    files/file_model_test.cpp
+    files/file_records_test.cpp
+    files/file_statements_fixture.cpp
+    files/file_text_test.cpp
+    files/memory_image_test.cpp
+    files/record_fields_test.cpp
+)
