@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "runtime/core/errors.h"
-#include "runtime/core/lifecycle.h"
 #include "runtime/core/memory.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/screen/screen.h"
@@ -29,46 +28,10 @@
 
 namespace {
 
+constexpr char CHECK[] = "draw check failed";
+
 [[noreturn]] void report(const std::string& problem) {
-    fuzz_fail("draw check failed", problem);
-}
-
-bool prepare() {
-    fuzz_strings_prepare();
-    font_metrics_init();
-    image_table_init();
-    palettes_init();
-    screen_init_first_mode();
-    return true;
-}
-
-void settle_errors() {
-    pending_error = 0;
-    checkpoint_requested = 0;
-}
-
-void screen_mode(int32_t mode) {
-    set_screen_mode(mode, 0, 0, 0, 0, SCREEN_MODE_GIVEN);
-}
-
-void choose_page(InputBytes& in) {
-    constexpr int32_t SCREEN_MODES[] = {0, 1, 2, 7, 8, 9, 10, 11, 12, 13};
-    const uint8_t kind = in.byte();
-    screen_mode(kind & 1 ? 12 : 13);
-    screen_mode(0);
-    auto_tall_text = 0;
-    if (kind % 3 == 0) {
-        screen_mode(SCREEN_MODES[in.byte() % std::size(SCREEN_MODES)]);
-    } else {
-        constexpr int32_t IMAGE_MODES[] = {13, 256, 12, 11, 1, 2, 10, 32, 32};
-        const int32_t mode = IMAGE_MODES[in.byte() % std::size(IMAGE_MODES)];
-        const int32_t width = 1 + in.byte() % 211;
-        const int32_t height = 1 + in.byte() % 157;
-        const ImageHandle handle = create_image(width, height, mode, GIVEN);
-        if (handle >= -1) report("no image could be made");
-        set_dest(handle);
-    }
-    set_source(get_dest());
+    fuzz_fail(CHECK, problem);
 }
 
 // A viewport, a window mapping, a turned and scaled figure and a cursor anywhere.
@@ -78,7 +41,7 @@ void choose_mapping(InputBytes& in) {
     if (p.text_mode != 0) return;
     if (mapping & 1) set_view(1, 2, p.width / 2, p.height / 2, 0, 0, VIEW_COORDINATES_GIVEN);
     if (mapping & 2) set_window(-1, -1, 7, 5, WINDOW_COORDINATES_GIVEN);
-    settle_errors();
+    fuzz_settle_errors();
     if (mapping & 4) p.draw_angle = static_cast<int8_t>(in.byte()) * 7.5;
     if (mapping & 8) p.draw_scale = in.byte() / 16.0;
     if (mapping & 16) {
@@ -107,12 +70,12 @@ void fill_data_segment(InputBytes& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool prepared = prepare();
+    static const bool prepared = fuzz_screen_prepare();
     (void)prepared;
-    settle_errors();
+    fuzz_settle_errors();
     InputBytes in(data, size);
-    choose_page(in);
-    settle_errors();
+    fuzz_choose_page(in, CHECK);
+    fuzz_settle_errors();
     choose_mapping(in);
     fill_data_segment(in);
 
@@ -121,13 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         commands.push_back(static_cast<char>(in.byte()));
 
     const ImageRecord& p = *write_page.image;
-    const size_t page_size = static_cast<size_t>(p.width) * p.height * p.bytes_per_pixel;
-    const int64_t page_offset = p.pixels - low_memory;
-    const bool in_video_memory =
-        page_offset >= 0 && page_offset < static_cast<int64_t>(LOW_MEMORY_BYTES);
-    std::vector<uint8_t> before(low_memory, low_memory + LOW_MEMORY_BYTES);
-    const std::vector<uint8_t> page_before(p.pixels, p.pixels + page_size);
-    const bool text_page = p.text_mode != 0;
+    const WritePageGuard guard;
     const float cursor_x = p.gfx_x, cursor_y = p.gfx_y;
 
     // The command text in a heap block of exactly its length, so that a read past its end
@@ -137,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StrDesc* string = string_from_literal(text, static_cast<int32_t>(commands.size()));
     draw_commands(string);
     const bool failed = pending_error != 0;
-    settle_errors();
+    fuzz_settle_errors();
     string_free(string);
     delete[] text;
 
@@ -145,16 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    std::memcmp(&p.gfx_y, &cursor_y, sizeof cursor_y) != 0)) {
         report("a failed call moved the graphics cursor");
     }
-    if (text_page && std::memcmp(page_before.data(), p.pixels, page_size) != 0)
-        report("the statement changed a text page");
-    if (in_video_memory && !text_page)
-        std::memcpy(before.data() + page_offset, low_memory + page_offset, page_size);
-    if (std::memcmp(before.data(), low_memory, LOW_MEMORY_BYTES) != 0) {
-        const auto [a, b] = std::mismatch(before.begin(), before.end(), low_memory);
-        report("emulated memory changed at " + std::to_string(a - before.begin()));
-    }
-    free_all_images();
-    set_dest(0);
-    set_source(0);
+    guard.check(CHECK, "the statement changed a text page");
+    fuzz_release_pages();
     return 0;
 }

@@ -7,9 +7,7 @@
 // than the file; the line reads reach the end within one read per byte of the file, so
 // no statement hangs or reads the same bytes for ever; no string is left behind. Reads
 // past a buffer are AddressSanitizer's to catch.
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "runtime/core/errors.h"
@@ -25,28 +23,22 @@ namespace {
 
 constexpr char FILE_NAME[] = "fuzz.txt";
 constexpr int32_t FILE_NUMBER = 1;
-constexpr uint32_t NUMBER_TYPES[] = {8, 16, 32, 64, 16 | INPUT_UNSIGNED, 32 | INPUT_FLOAT,
-                                     64 | INPUT_FLOAT, 256 | INPUT_FLOAT};
+constexpr uint32_t NUMBER_TYPES[] = {
+    8, 16, 32, 64, 16 | INPUT_UNSIGNED, 32 | INPUT_FLOAT, 64 | INPUT_FLOAT, 256 | INPUT_FLOAT};
 
 const ScratchDirectory scratch("file-text-fuzz");
 
+constexpr char CHECK[] = "file text check failed";
+
 [[noreturn]] void report(const std::string& problem) {
-    fuzz_fail("file text check failed", problem);
+    fuzz_fail(CHECK, problem);
 }
 
 bool prepare() {
     fuzz_strings_prepare();
     file_layer_init();
-    if (!scratch.ok()) report("no scratch directory");
-    if (chdir(scratch.path().c_str()) != 0) report("cannot enter the scratch directory");
+    fuzz_enter_directory(CHECK, scratch.path());
     return true;
-}
-
-void write_file(const uint8_t* data, size_t size) {
-    std::FILE* file = std::fopen(FILE_NAME, "wb");
-    if (file == nullptr) report("cannot write the file");
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) report("short write");
-    std::fclose(file);
 }
 
 // Clears the pending error after checking it is one text input raises.
@@ -77,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* script = data + (size > 0 ? 1 : 0);
     const uint8_t* contents = script + script_length;
     const size_t file_size = size - (size > 0 ? 1 : 0) - script_length;
-    write_file(contents, file_size);
+    fuzz_write_file(CHECK, FILE_NAME, contents, file_size);
 
     StrDesc* name = string_from_cstring(FILE_NAME);
     open_file(name, FILE_MODE_INPUT, OPEN_ACCESS_DEFAULT, OPEN_LOCK_DEFAULT, FILE_NUMBER, 0,
@@ -88,35 +80,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < script_length; ++i) {
         const uint8_t op = script[i];
         switch (op % 6) {
-        case 0:
-            line_input_from_file(FILE_NUMBER, variable);
-            check_text(variable, file_size, "line input");
-            expect_input_error("line input");
-            break;
-        case 1:
-            input_string_from_file(FILE_NUMBER, variable);
-            check_text(variable, file_size, "field input");
-            expect_input_error("field input");
-            break;
-        case 2:
-            input_number_from_file(FILE_NUMBER, NUMBER_TYPES[(op / 6) % 8]);
-            expect_input_error("number input");
-            break;
-        case 3: {
-            StrDesc* chars = input_chars_from_file(op / 6 - 4, FILE_NUMBER);
-            check_text(chars, file_size, "counted characters");
-            string_free(chars);
-            expect_input_error("counted characters");
-            break;
-        }
-        case 4:
-            eof_function(FILE_NUMBER);
-            expect_input_error("end test");
-            break;
-        default:
-            seek_statement(FILE_NUMBER, op / 6);
-            expect_input_error("seek");
-            break;
+            case 0:
+                line_input_from_file(FILE_NUMBER, variable);
+                check_text(variable, file_size, "line input");
+                expect_input_error("line input");
+                break;
+            case 1:
+                input_string_from_file(FILE_NUMBER, variable);
+                check_text(variable, file_size, "field input");
+                expect_input_error("field input");
+                break;
+            case 2:
+                input_number_from_file(FILE_NUMBER, NUMBER_TYPES[(op / 6) % 8]);
+                expect_input_error("number input");
+                break;
+            case 3: {
+                StrDesc* chars = input_chars_from_file(op / 6 - 4, FILE_NUMBER);
+                check_text(chars, file_size, "counted characters");
+                string_free(chars);
+                expect_input_error("counted characters");
+                break;
+            }
+            case 4:
+                eof_function(FILE_NUMBER);
+                expect_input_error("end test");
+                break;
+            default:
+                seek_statement(FILE_NUMBER, op / 6);
+                expect_input_error("seek");
+                break;
         }
     }
     // Whatever the script left, reading lines reaches the end, one line at least a byte.

@@ -21,8 +21,6 @@
 #include <vector>
 
 #include "runtime/core/errors.h"
-#include "runtime/core/lifecycle.h"
-#include "runtime/core/memory.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/screen/pixels.h"
 #include "runtime/screen/screen.h"
@@ -32,26 +30,10 @@
 
 namespace {
 
+constexpr char CHECK[] = "graphics check failed";
+
 [[noreturn]] void report(const std::string& problem) {
-    fuzz_fail("graphics check failed", problem);
-}
-
-bool prepare() {
-    fuzz_strings_prepare();
-    font_metrics_init();
-    image_table_init();
-    palettes_init();
-    screen_init_first_mode();
-    return true;
-}
-
-void settle_errors() {
-    pending_error = 0;
-    checkpoint_requested = 0;
-}
-
-void screen_mode(int32_t mode) {
-    set_screen_mode(mode, 0, 0, 0, 0, SCREEN_MODE_GIVEN);
+    fuzz_fail(CHECK, problem);
 }
 
 constexpr double TROUBLESOME[] = {
@@ -124,28 +106,6 @@ uint32_t colour(InputBytes& in) {
     if (selector & 1) return in.number<uint32_t>();
     constexpr uint32_t ALPHAS[] = {0x00, 0x01, 0x40, 0x7F, 0x80, 0xFE, 0xFF};
     return ALPHAS[(selector >> 1) % std::size(ALPHAS)] << 24 | in.byte() * 0x010101u;
-}
-
-// Makes the write page the input asks for, freshly built: a screen mode is left first so
-// that the one asked for is rebuilt whatever the previous input left.
-void choose_page(InputBytes& in) {
-    constexpr int32_t SCREEN_MODES[] = {0, 1, 2, 7, 8, 9, 10, 11, 12, 13};
-    const uint8_t kind = in.byte();
-    screen_mode(kind & 1 ? 12 : 13);
-    screen_mode(0);
-    auto_tall_text = 0;
-    if (kind % 3 == 0) {
-        screen_mode(SCREEN_MODES[in.byte() % std::size(SCREEN_MODES)]);
-    } else {
-        constexpr int32_t IMAGE_MODES[] = {13, 256, 12, 11, 1, 2, 10, 32, 32};
-        const int32_t mode = IMAGE_MODES[in.byte() % std::size(IMAGE_MODES)];
-        const int32_t width = 1 + in.byte() % 211;
-        const int32_t height = 1 + in.byte() % 157;
-        const ImageHandle handle = create_image(width, height, mode, GIVEN);
-        if (handle >= -1) report("no image could be made");
-        set_dest(handle);
-    }
-    set_source(get_dest());
 }
 
 void check_page() {
@@ -249,45 +209,25 @@ void run_operation(InputBytes& in) {
             break;
         }
     }
-    settle_errors();
+    fuzz_settle_errors();
     check_page();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool prepared = prepare();
+    static const bool prepared = fuzz_screen_prepare();
     (void)prepared;
-    settle_errors();
+    fuzz_settle_errors();
     InputBytes in(data, size);
-    choose_page(in);
-    settle_errors();
+    fuzz_choose_page(in, CHECK);
+    fuzz_settle_errors();
     check_page();
 
-    // Everything in emulated memory but a page's own bytes must stay as it is; a text
-    // page's own cells too.
-    const ImageRecord& p = *write_page.image;
-    const size_t page_bytes = static_cast<size_t>(p.width) * p.height * p.bytes_per_pixel;
-    const int64_t page_offset = p.pixels - low_memory;
-    const bool in_video_memory =
-        page_offset >= 0 && page_offset < static_cast<int64_t>(LOW_MEMORY_BYTES);
-    std::vector<uint8_t> before(low_memory, low_memory + LOW_MEMORY_BYTES);
-    const std::vector<uint8_t> page_before(p.pixels, p.pixels + page_bytes);
-    const bool text_page = p.text_mode != 0;
-
+    const WritePageGuard guard;
     for (int operations = 0; !in.exhausted() && operations < 64; ++operations)
         run_operation(in);
-
-    if (text_page && std::memcmp(page_before.data(), p.pixels, page_bytes) != 0)
-        report("a graphics statement changed a text page");
-    if (in_video_memory && !text_page)
-        std::memcpy(before.data() + page_offset, low_memory + page_offset, page_bytes);
-    if (std::memcmp(before.data(), low_memory, LOW_MEMORY_BYTES) != 0) {
-        const auto [a, b] = std::mismatch(before.begin(), before.end(), low_memory);
-        report("emulated memory changed at " + std::to_string(a - before.begin()));
-    }
-    free_all_images();
-    set_dest(0);
-    set_source(0);
+    guard.check(CHECK, "a graphics statement changed a text page");
+    fuzz_release_pages();
     return 0;
 }

@@ -42,11 +42,7 @@ namespace {
 void no_bell(int32_t) {}
 
 bool prepare() {
-    fuzz_strings_prepare();
-    font_metrics_init();
-    image_table_init();
-    palettes_init();
-    screen_init_first_mode();
+    fuzz_screen_prepare();
     keyboard_intake_init();
     keyboard_buffer_init();
     text_output_seam_bell(no_bell);

@@ -53,11 +53,7 @@ void count_unknown(uint8_t /*opcode*/) {
 }
 
 bool prepare() {
-    fuzz_strings_prepare();
-    font_metrics_init();
-    image_table_init();
-    palettes_init();
-    screen_init_first_mode();
+    fuzz_screen_prepare();
     machine_seam_unknown_opcode(count_unknown);
     clean_memory = new std::vector<uint8_t>(low_memory, low_memory + LOW_MEMORY_BYTES);
     return true;

@@ -5,10 +5,8 @@
 // image or too short); a load that raises changes no byte of LowMemory; one that succeeds
 // changes only the bytes of its segment that the image holds, and those to the image's
 // bytes. Writes past LowMemory are AddressSanitizer's to catch.
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,15 +27,16 @@ constexpr uint32_t SEGMENT_BYTES = 65536;
 const ScratchDirectory scratch("memory-image-fuzz");
 std::vector<uint8_t> before(LOW_MEMORY_BYTES);
 
+constexpr char CHECK[] = "memory image check failed";
+
 [[noreturn]] void report(const std::string& problem) {
-    fuzz_fail("memory image check failed", problem);
+    fuzz_fail(CHECK, problem);
 }
 
 bool prepare() {
     fuzz_strings_prepare();
     file_layer_init();
-    if (!scratch.ok()) report("no scratch directory");
-    if (chdir(scratch.path().c_str()) != 0) report("cannot enter the scratch directory");
+    fuzz_enter_directory(CHECK, scratch.path());
     return true;
 }
 
@@ -46,10 +45,7 @@ bool prepare() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool prepared = prepare();
     (void)prepared;
-    std::FILE* file = std::fopen(FILE_NAME, "wb");
-    if (file == nullptr) report("cannot write the file");
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) report("short write");
-    std::fclose(file);
+    fuzz_write_file(CHECK, FILE_NAME, data, size);
     const bool own_offset = size % 2 == 1;
     const int32_t offset = own_offset && size > 2 ? data[size - 1] | data[size - 2] << 8 : 0;
     std::copy(low_memory, low_memory + LOW_MEMORY_BYTES, before.begin());

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "runtime/core/errors.h"
-#include "runtime/core/lifecycle.h"
 #include "runtime/core/memory.h"
 #include "runtime/screen/colour_values.h"
 #include "runtime/screen/screen.h"
@@ -36,22 +35,9 @@ namespace {
 void no_bell(int32_t) {}
 
 bool prepare() {
-    fuzz_strings_prepare();
-    font_metrics_init();
-    image_table_init();
-    palettes_init();
-    screen_init_first_mode();
+    fuzz_screen_prepare();
     text_output_seam_bell(no_bell);
     return true;
-}
-
-void settle_errors() {
-    pending_error = 0;
-    checkpoint_requested = 0;
-}
-
-void screen_mode(int32_t mode) {
-    set_screen_mode(mode, 0, 0, 0, 0, SCREEN_MODE_GIVEN);
 }
 
 // Makes the write page the input asks for, freshly built: a screen mode is left first so
@@ -60,12 +46,12 @@ void choose_page(InputBytes& in) {
     constexpr int32_t SCREEN_MODES[] = {0, 1, 2, 7, 8, 9, 10, 11, 12, 13};
     constexpr int32_t FONTS[] = {8, 9, 14, 15, 16, 17};
     const uint8_t kind = in.byte();
-    screen_mode(kind & 1 ? 12 : 13);
-    screen_mode(0);
+    fuzz_screen_mode(kind & 1 ? 12 : 13);
+    fuzz_screen_mode(0);
     auto_tall_text = 0;
     switch (kind % 4) {
         case 0:
-            screen_mode(SCREEN_MODES[in.byte() % std::size(SCREEN_MODES)]);
+            fuzz_screen_mode(SCREEN_MODES[in.byte() % std::size(SCREEN_MODES)]);
             return;
         case 1: {
             // A text screen of another grid: 40 or 80 columns by 25, 43 or 50 rows.
@@ -173,7 +159,7 @@ void run_operation(InputBytes& in) {
             write_page.image->no_blend ^= 1;
             break;
     }
-    settle_errors();
+    fuzz_settle_errors();
     check_page();
 }
 
@@ -182,11 +168,11 @@ void run_operation(InputBytes& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool prepared = prepare();
     (void)prepared;
-    settle_errors();
+    fuzz_settle_errors();
     const uint32_t descriptors_before = descriptors_in_use();
     InputBytes in(data, size);
     choose_page(in);
-    settle_errors();
+    fuzz_settle_errors();
     check_page();
 
     // Everything in emulated memory but the write page's own bytes must stay as it is.
