@@ -10,35 +10,46 @@ namespace {
 
 enum class Direction { GET, PUT };
 
-// The statement's checks and the byte the transfer starts at (-1: the current position);
-// -1 as the stream after raising the error.
-int32_t transfer_stream(int32_t file_number, int64_t position, Given position_given,
-                        Direction direction, FileStream** record, int64_t* start) {
+// One transfer's file: its stream (-1 when the statement does nothing), its record and the
+// byte the transfer starts at (-1: the current position).
+struct Transfer {
+    int32_t stream = -1;
+    FileStream* record = nullptr;
+    int64_t start = -1;
+};
+
+// The statement's checks, done at once while an error is pending; a stream of -1 after
+// raising the error.
+Transfer begin_transfer(int32_t file_number, int64_t position, Given position_given,
+                        Direction direction) {
+    Transfer transfer;
+    if (error_pending()) return transfer;
     // FIXME: negative numbers name network connections, which do not take these transfers
     // yet; they are refused like any number that is not open.
-    const int32_t stream = open_stream(file_number, record);
-    if (stream < 0) return -1;
-    FileStream& found = **record;
-    if (found.mode != FILE_MODE_RANDOM && found.mode != FILE_MODE_BINARY) {
+    FileStream* record = nullptr;
+    const int32_t stream = open_stream(file_number, &record);
+    if (stream < 0) return transfer;
+    if (record->mode != FILE_MODE_RANDOM && record->mode != FILE_MODE_BINARY) {
         raise_error(ERROR_BAD_FILE_MODE);
-        return -1;
+        return transfer;
     }
-    if (direction == Direction::GET ? !found.can_read : !found.can_write) {
+    if (direction == Direction::GET ? !record->can_read : !record->can_write) {
         raise_error(ERROR_PATH_FILE_ACCESS);
-        return -1;
+        return transfer;
     }
-    *start = -1;
     if (position_given) {
-        const uint64_t unit = found.mode == FILE_MODE_RANDOM ? found.record_length : 1;
+        const uint64_t unit = record->mode == FILE_MODE_RANDOM ? record->record_length : 1;
         // A record number whose byte offset cannot be counted names no record either.
         if (position < 1 || static_cast<uint64_t>(position - 1) > INT64_MAX / unit) {
             raise_error(ERROR_BAD_RECORD_NUMBER);
-            return -1;
+            return transfer;
         }
-        *start = static_cast<int64_t>(static_cast<uint64_t>(position - 1) * unit);
+        transfer.start = static_cast<int64_t>(static_cast<uint64_t>(position - 1) * unit);
     }
     forget_file_reader();
-    return stream;
+    transfer.stream = stream;
+    transfer.record = record;
+    return transfer;
 }
 
 // The transfer's first byte as a file offset.
@@ -80,6 +91,29 @@ bool write_bytes(int32_t stream, int64_t start, const void* bytes, uint64_t leng
     return true;
 }
 
+// In random mode a transfer takes at most one record; false after raising.
+bool fits_record(const FileStream& record, uint64_t length) {
+    if (record.mode == FILE_MODE_RANDOM && length > record.record_length) {
+        raise_error(ERROR_BAD_RECORD_LENGTH);
+        return false;
+    }
+    return true;
+}
+
+void read_in_record(const Transfer& transfer, void* bytes, uint64_t length) {
+    const uint64_t first = start_offset(*transfer.record, transfer.start);
+    if (!read_bytes(transfer.stream, *transfer.record, transfer.start, bytes, length)) return;
+    if (length < transfer.record->record_length)
+        to_next_record(transfer.stream, *transfer.record, first);
+}
+
+void write_in_record(const Transfer& transfer, const void* bytes, uint64_t length) {
+    const uint64_t first = start_offset(*transfer.record, transfer.start);
+    if (!write_bytes(transfer.stream, transfer.start, bytes, length)) return;
+    if (length < transfer.record->record_length)
+        to_next_record(transfer.stream, *transfer.record, first);
+}
+
 // The length header of a string in a random-mode record.
 std::vector<uint8_t> string_header(uint64_t length) {
     if (length <= FILE_SHORT_STRING_MAX) {
@@ -104,46 +138,25 @@ void assign_bytes(StrDesc* variable, const uint8_t* bytes, uint64_t length) {
 
 void get_from_file(int32_t file_number, int64_t position, void* variable, uint64_t length,
                    Given position_given) {
-    if (error_pending()) return;
-    FileStream* record = nullptr;
-    int64_t start = -1;
-    const int32_t stream =
-        transfer_stream(file_number, position, position_given, Direction::GET, &record, &start);
-    if (stream < 0) return;
-    if (record->mode == FILE_MODE_RANDOM && length > record->record_length) {
-        raise_error(ERROR_BAD_RECORD_LENGTH);
-        return;
-    }
-    const uint64_t first = start_offset(*record, start);
-    if (!read_bytes(stream, *record, start, variable, length)) return;
-    if (length < record->record_length) to_next_record(stream, *record, first);
+    const Transfer transfer = begin_transfer(file_number, position, position_given, Direction::GET);
+    if (transfer.stream < 0 || !fits_record(*transfer.record, length)) return;
+    read_in_record(transfer, variable, length);
 }
 
 void put_to_file(int32_t file_number, int64_t position, const void* variable, uint64_t length,
                  Given position_given) {
-    if (error_pending()) return;
-    FileStream* record = nullptr;
-    int64_t start = -1;
-    const int32_t stream =
-        transfer_stream(file_number, position, position_given, Direction::PUT, &record, &start);
-    if (stream < 0) return;
-    if (record->mode == FILE_MODE_RANDOM && length > record->record_length) {
-        raise_error(ERROR_BAD_RECORD_LENGTH);
-        return;
-    }
-    const uint64_t first = start_offset(*record, start);
-    if (!write_bytes(stream, start, variable, length)) return;
-    if (length < record->record_length) to_next_record(stream, *record, first);
+    const Transfer transfer = begin_transfer(file_number, position, position_given, Direction::PUT);
+    if (transfer.stream < 0 || !fits_record(*transfer.record, length)) return;
+    write_in_record(transfer, variable, length);
 }
 
 void get_string_from_file(int32_t file_number, int64_t position, StrDesc* variable,
                           Given position_given) {
-    if (error_pending()) return;
-    FileStream* record = nullptr;
-    int64_t start = -1;
-    const int32_t stream =
-        transfer_stream(file_number, position, position_given, Direction::GET, &record, &start);
-    if (stream < 0) return;
+    const Transfer transfer = begin_transfer(file_number, position, position_given, Direction::GET);
+    if (transfer.stream < 0) return;
+    const int32_t stream = transfer.stream;
+    FileStream* record = transfer.record;
+    const int64_t start = transfer.start;
     if (record->mode == FILE_MODE_BINARY) {
         std::vector<uint8_t> bytes(static_cast<size_t>(variable->length));
         if (!read_bytes(stream, *record, start, bytes.data(), bytes.size())) return;
@@ -174,24 +187,15 @@ void get_string_from_file(int32_t file_number, int64_t position, StrDesc* variab
 
 void put_string_to_file(int32_t file_number, int64_t position, const StrDesc* text,
                         Given position_given) {
-    if (error_pending()) return;
-    FileStream* record = nullptr;
-    int64_t start = -1;
-    const int32_t stream =
-        transfer_stream(file_number, position, position_given, Direction::PUT, &record, &start);
-    if (stream < 0) return;
+    const Transfer transfer = begin_transfer(file_number, position, position_given, Direction::PUT);
+    if (transfer.stream < 0) return;
     const uint64_t length = static_cast<uint64_t>(text->length);
-    if (record->mode == FILE_MODE_BINARY) {
-        write_bytes(stream, start, text->text, length);
+    if (transfer.record->mode == FILE_MODE_BINARY) {
+        write_bytes(transfer.stream, transfer.start, text->text, length);
         return;
     }
     std::vector<uint8_t> bytes = string_header(length);
-    if (bytes.size() + length > record->record_length) {
-        raise_error(ERROR_BAD_RECORD_LENGTH);
-        return;
-    }
+    if (!fits_record(*transfer.record, bytes.size() + length)) return;
     bytes.insert(bytes.end(), text->text, text->text + length);
-    const uint64_t first = start_offset(*record, start);
-    if (!write_bytes(stream, start, bytes.data(), bytes.size())) return;
-    if (bytes.size() < record->record_length) to_next_record(stream, *record, first);
+    write_in_record(transfer, bytes.data(), bytes.size());
 }
