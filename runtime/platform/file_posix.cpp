@@ -149,6 +149,17 @@ FileLocks open_lock_descriptor(int fd) {
     return locks;
 }
 
+// The next piece of a transfer of length bytes from offset once done of them are through:
+// no more than one call takes, at an offset an off_t holds; false where there is none.
+bool next_piece(uint64_t offset, uint64_t length, uint64_t done, size_t* chunk, off_t* at) {
+    const uint64_t left = length - done;
+    *chunk = left > static_cast<uint64_t>(SSIZE_MAX) ? SSIZE_MAX : left;
+    const uint64_t position = offset + done;
+    if (position > static_cast<uint64_t>(INT64_MAX)) return false;
+    *at = static_cast<off_t>(position);
+    return true;
+}
+
 std::string system_name(const std::string& name) {
     std::string converted = name;
     std::replace(converted.begin(), converted.end(), '\\', '/');
@@ -216,11 +227,10 @@ int64_t platform_file_write_at(PlatformFile file, uint64_t offset, const void* b
     const auto* in = static_cast<const unsigned char*>(buffer);
     uint64_t done = 0;
     while (done < length) {
-        const uint64_t left = length - done;
-        const size_t chunk = left > static_cast<uint64_t>(SSIZE_MAX) ? SSIZE_MAX : left;
-        const uint64_t at = offset + done;
-        if (at > static_cast<uint64_t>(INT64_MAX)) break;
-        const ssize_t put = pwrite(file, in + done, chunk, static_cast<off_t>(at));
+        size_t chunk = 0;
+        off_t at = 0;
+        if (!next_piece(offset, length, done, &chunk, &at)) break;
+        const ssize_t put = pwrite(file, in + done, chunk, at);
         if (put < 0) {
             if (errno == EINTR) continue;
             *failure = errno == EBADF ? FileFailure::ACCESS_DENIED : failure_of(errno, "");
@@ -288,11 +298,10 @@ int64_t platform_file_read_at(PlatformFile file, uint64_t offset, void* buffer, 
     // One pread may return fewer bytes than asked for before the end (a signal, a large
     // request); only a return of 0 means the end of the file.
     while (done < length) {
-        const uint64_t left = length - done;
-        const size_t chunk = left > static_cast<uint64_t>(SSIZE_MAX) ? SSIZE_MAX : left;
-        const uint64_t at = offset + done;
-        if (at > static_cast<uint64_t>(INT64_MAX)) break;
-        const ssize_t got = pread(file, out + done, chunk, static_cast<off_t>(at));
+        size_t chunk = 0;
+        off_t at = 0;
+        if (!next_piece(offset, length, done, &chunk, &at)) break;
+        const ssize_t got = pread(file, out + done, chunk, at);
         if (got < 0) {
             if (errno == EINTR) continue;
             return -1;

@@ -58,6 +58,19 @@ OVERLAPPED at_offset(uint64_t offset) {
     return where;
 }
 
+// The next piece of a transfer of length bytes from offset once done of them are through:
+// no more than one call takes (a DWORD of bytes at most), at an offset the file system
+// counts; false where there is none.
+bool next_piece(uint64_t offset, uint64_t length, uint64_t done, DWORD* chunk, OVERLAPPED* where) {
+    constexpr uint64_t MAX_CHUNK_BYTES = 1u << 30;
+    const uint64_t left = length - done;
+    *chunk = static_cast<DWORD>(left > MAX_CHUNK_BYTES ? MAX_CHUNK_BYTES : left);
+    const uint64_t position = offset + done;
+    if (position > static_cast<uint64_t>(INT64_MAX)) return false;
+    *where = at_offset(position);
+    return true;
+}
+
 }  // namespace
 
 PlatformFile platform_file_open(const std::string& name, const FileOpenRequest& request,
@@ -106,13 +119,10 @@ int64_t platform_file_write_at(PlatformFile file, uint64_t offset, const void* b
     }
     const auto* in = static_cast<const unsigned char*>(buffer);
     uint64_t done = 0;
-    constexpr uint64_t MAX_CHUNK_BYTES = 1u << 30;
     while (done < length) {
-        const uint64_t left = length - done;
-        const DWORD chunk = static_cast<DWORD>(left > MAX_CHUNK_BYTES ? MAX_CHUNK_BYTES : left);
-        const uint64_t at = offset + done;
-        if (at > static_cast<uint64_t>(INT64_MAX)) break;
-        OVERLAPPED where = at_offset(at);
+        DWORD chunk = 0;
+        OVERLAPPED where{};
+        if (!next_piece(offset, length, done, &chunk, &where)) break;
         DWORD put = 0;
         if (!WriteFile(handle_of(file), in + done, chunk, &put, &where)) {
             *failure = failure_of(GetLastError());
@@ -176,16 +186,11 @@ int64_t platform_file_read_at(PlatformFile file, uint64_t offset, void* buffer, 
     if (file == NO_PLATFORM_FILE || offset > static_cast<uint64_t>(INT64_MAX)) return -1;
     auto* out = static_cast<unsigned char*>(buffer);
     uint64_t done = 0;
-    // One ReadFile takes at most a DWORD of bytes; only a read of 0 means the end.
-    constexpr uint64_t MAX_CHUNK_BYTES = 1u << 30;
+    // Only a read of 0 means the end.
     while (done < length) {
-        const uint64_t left = length - done;
-        const DWORD chunk = static_cast<DWORD>(left > MAX_CHUNK_BYTES ? MAX_CHUNK_BYTES : left);
-        const uint64_t at = offset + done;
-        if (at > static_cast<uint64_t>(INT64_MAX)) break;
+        DWORD chunk = 0;
         OVERLAPPED where{};
-        where.Offset = static_cast<DWORD>(at);
-        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        if (!next_piece(offset, length, done, &chunk, &where)) break;
         DWORD got = 0;
         if (!ReadFile(handle_of(file), out + done, chunk, &got, &where)) {
             if (GetLastError() == ERROR_HANDLE_EOF) break;
