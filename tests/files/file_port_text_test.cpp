@@ -1,17 +1,11 @@
 // The text statements over a serial port: a pseudo-terminal pair stands in for the line,
 // the runtime holding one end as COM3 and the test writing at the other.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 
-#include "runtime/platform/thread.h"
 #include "tests/files/file_statements_fixture.h"
-#include "tests/support/child_process.h"
+#include "tests/files/socat_pair.h"
 
 namespace {
 
@@ -19,29 +13,12 @@ class PortText : public FileStatementsTest {
 protected:
     void SetUp() override {
         FileStatementsTest::SetUp();
-        const std::string port_end = path("port");
-        const std::string far_end = path("far");
-        socat = std::make_unique<ChildProcess>(
-            "/usr/bin/socat", std::vector<std::string>{"pty,raw,echo=0,link=" + port_end,
-                                                       "pty,raw,echo=0,link=" + far_end});
-        struct stat info;
-        for (int waited = 0; waited < 1000; ++waited) {
-            if (stat(port_end.c_str(), &info) == 0 && stat(far_end.c_str(), &info) == 0) break;
-            platform_sleep_ms(10);
-        }
-        far = ::open(far_end.c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(far, 0) << "socat made no pseudo-terminal pair";
-        struct termios t {};
-        ASSERT_EQ(tcgetattr(far, &t), 0);
-        cfmakeraw(&t);
-        ASSERT_EQ(tcsetattr(far, TCSANOW, &t), 0);
-        setenv("GRAVEWICK_COM3", port_end.c_str(), 1);
+        ASSERT_TRUE(line.start(path("port"), path("far"))) << "socat made no pseudo-terminal pair";
+        far = line.far();
     }
     void TearDown() override {
         close_file(0, OMITTED);
-        if (far >= 0) ::close(far);
-        unsetenv("GRAVEWICK_COM3");
-        socat.reset();
+        line.stop();
         FileStatementsTest::TearDown();
     }
     void open_port(int32_t mode) {
@@ -53,7 +30,7 @@ protected:
         ASSERT_EQ(::write(far, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
-    std::unique_ptr<ChildProcess> socat;
+    SocatPair line;
     int far = -1;
 };
 

@@ -1,74 +1,40 @@
 // Serial ports through a pseudo-terminal pair: the line settings, bytes both ways, the
 // bytes waiting, the read time-out, and the devices that cannot be ports.
 #include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 
 #include "runtime/core/lifecycle.h"
 #include "runtime/platform/serial.h"
 #include "runtime/platform/thread.h"
 #include "tests/files/files_fixture.h"
-#include "tests/support/child_process.h"
+#include "tests/files/socat_pair.h"
 
 namespace {
 
-// A socat pair of linked pseudo-terminals: the runtime opens one end as a port, the test
-// talks through the other.
+// The runtime opens one end of the pair as a port, the test talks through the other.
 class SerialPorts : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
         port_end = scratch.file("port");
-        far_end = scratch.file("far");
-        socat = std::make_unique<ChildProcess>(
-            "/usr/bin/socat", std::vector<std::string>{"pty,raw,echo=0,link=" + port_end,
-                                                       "pty,raw,echo=0,link=" + far_end});
-        // socat makes the links once both terminals exist.
-        struct stat info;
-        for (int waited = 0; waited < 1000; ++waited) {
-            if (stat(port_end.c_str(), &info) == 0 && stat(far_end.c_str(), &info) == 0) break;
-            platform_sleep_ms(10);
-        }
-        far = open(far_end.c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(far, 0) << "socat made no pseudo-terminal pair";
-        struct termios t {};
-        ASSERT_EQ(tcgetattr(far, &t), 0);
-        cfmakeraw(&t);
-        ASSERT_EQ(tcsetattr(far, TCSANOW, &t), 0);
-        setenv("GRAVEWICK_COM3", port_end.c_str(), 1);
+        ASSERT_TRUE(line.start(port_end, scratch.file("far")))
+            << "socat made no pseudo-terminal pair";
+        far = line.far();
     }
     void TearDown() override {
         close_all_files();
-        if (far >= 0) close(far);
-        unsetenv("GRAVEWICK_COM3");
-        socat.reset();
+        line.stop();
         FilesTest::TearDown();
     }
 
-    // The far end's next count bytes, waiting for them as long as it takes socat.
-    std::string far_read(size_t count) {
-        std::string bytes;
-        while (bytes.size() < count) {
-            struct pollfd p {
-                far, POLLIN, 0
-            };
-            if (poll(&p, 1, 10000) <= 0) break;
-            char buffer[64];
-            const ssize_t got = read(far, buffer, std::min(sizeof(buffer), count - bytes.size()));
-            if (got <= 0) break;
-            bytes.append(buffer, static_cast<size_t>(got));
-        }
-        return bytes;
-    }
+    std::string far_read(size_t count) { return line.far_read(count); }
 
-    std::string port_end, far_end;
-    std::unique_ptr<ChildProcess> socat;
+    std::string port_end;
+    SocatPair line;
     int far = -1;
 };
 
