@@ -1,0 +1,67 @@
+// Driving an example executable's window through screenshots and XTest key presses.
+#include "tests/examples/example_window.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "tests/e2e/screenshot.h"
+
+namespace {
+
+constexpr int32_t SCREEN_FONT = 16;
+constexpr int WINDOW_WAIT_MS = 20000;
+constexpr int EXIT_WAIT_MS = 10000;
+
+}  // namespace
+
+ExampleWindow::ExampleWindow(XvfbServer& server, XClient& client, const std::string& binary,
+                             const std::string& name)
+    : server_(server), client_(client), name_(name) {
+    program_ = std::make_unique<ChildProcess>(binary, std::vector<std::string>{},
+                                              std::vector<std::string>{server.display_env()});
+    window_ = wait_for_program_window(client, "Untitled", WINDOW_WAIT_MS);
+    require(window_ != 0, "a window titled Untitled, moved onto the screen");
+}
+
+ScreenText ExampleWindow::read() {
+    Screenshot shot;
+    std::string error;
+    if (!take_screenshot(server_.display_name(), window_, &shot, &error)) return {};
+    return read_screenshot(shot, SCREEN_FONT);
+}
+
+bool ExampleWindow::wait_for(const std::function<bool(const ScreenText&)>& done, int timeout_ms) {
+    Screenshot shot;
+    return wait_for_screenshot(
+        server_.display_name(), window_,
+        [&](const Screenshot& taken) { return done(read_screenshot(taken, SCREEN_FONT)); },
+        timeout_ms, &shot);
+}
+
+void ExampleWindow::type(const std::string& text) {
+    for (const char c : text)
+        require(client_.press_key(window_, keysym_of_character(c)),
+                "pressing " + keysym_of_character(c));
+}
+
+void ExampleWindow::require(bool ok, const std::string& what) {
+    if (ok) return;
+    std::string shown;
+    const ScreenText screen = window_ != 0 ? read() : ScreenText{};
+    for (int32_t row = 1; row <= screen.rows; ++row)
+        shown += "|" + screen.row_text(row) + "|\n";
+    throw std::runtime_error(name_ + " in its window failed: " + what + "\nscreen:\n" + shown);
+}
+
+void ExampleWindow::close() {
+    client_.send_delete_window(window_);
+}
+
+void ExampleWindow::expect_exit_code_zero() {
+    const ChildResult result = program_->wait(EXIT_WAIT_MS);
+    EXPECT_TRUE(result.exited) << "still running after " << EXIT_WAIT_MS << " ms\n"
+                               << result.output;
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+}
