@@ -17,16 +17,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <map>
 
 #include "runtime/platform/private/serial_ports.h"
 #include "runtime/platform/serial.h"
 
 namespace {
-
-// The time-outs of each open port, by descriptor.
-std::map<int, SerialConfig> open_ports;
 
 struct Speed {
     int32_t bits_per_second;
@@ -114,14 +109,9 @@ bool wait_ready(int fd, short events, int64_t deadline_ms, SerialGiveUp give_up)
 
 }  // namespace
 
-void serial_port_closed(PlatformFile port) {
-    open_ports.erase(port);
-}
-
 std::string platform_serial_device(int32_t port) {
-    const std::string variable = "GRAVEWICK_COM" + std::to_string(port);
-    const char* chosen = std::getenv(variable.c_str());
-    if (chosen != nullptr && *chosen != '\0') return chosen;
+    const std::string chosen = serial_device_chosen(port);
+    if (!chosen.empty()) return chosen;
     return "/dev/ttyS" + std::to_string(port - 1);
 }
 
@@ -145,16 +135,16 @@ PlatformFile platform_serial_open(const SerialConfig& config, bool read, bool wr
         *failure = FileFailure::NOT_READY;
         return NO_PLATFORM_FILE;
     }
-    open_ports[fd] = config;
+    serial_port_opened(fd, config);
     *failure = FileFailure::NONE;
     return fd;
 }
 
 int64_t platform_serial_read(PlatformFile port, void* buffer, uint64_t length,
                              SerialGiveUp give_up) {
-    const auto found = open_ports.find(port);
-    if (found == open_ports.end()) return -1;
-    const int64_t deadline = now_ms() + found->second.read_timeout_ms;
+    const SerialConfig* config = serial_port_config(port);
+    if (config == nullptr) return -1;
+    const int64_t deadline = now_ms() + config->read_timeout_ms;
     auto* out = static_cast<unsigned char*>(buffer);
     uint64_t done = 0;
     while (done < length) {
@@ -173,9 +163,9 @@ int64_t platform_serial_read(PlatformFile port, void* buffer, uint64_t length,
 
 int64_t platform_serial_write(PlatformFile port, const void* buffer, uint64_t length,
                               SerialGiveUp give_up) {
-    const auto found = open_ports.find(port);
-    if (found == open_ports.end()) return -1;
-    const int64_t deadline = now_ms() + found->second.write_timeout_ms;
+    const SerialConfig* config = serial_port_config(port);
+    if (config == nullptr) return -1;
+    const int64_t deadline = now_ms() + config->write_timeout_ms;
     const auto* in = static_cast<const unsigned char*>(buffer);
     uint64_t done = 0;
     while (done < length) {
@@ -194,7 +184,7 @@ int64_t platform_serial_write(PlatformFile port, const void* buffer, uint64_t le
 
 int64_t platform_serial_bytes_waiting(PlatformFile port) {
     int waiting = 0;
-    if (open_ports.find(port) == open_ports.end() || ioctl(port, FIONREAD, &waiting) != 0) {
+    if (serial_port_config(port) == nullptr || ioctl(port, FIONREAD, &waiting) != 0) {
         return -1;
     }
     return waiting;

@@ -3,16 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <map>
 
 #include "runtime/platform/private/serial_ports.h"
 #include "runtime/platform/serial.h"
 
 namespace {
-
-// The time-outs of each open port.
-std::map<PlatformFile, SerialConfig> open_ports;
 
 HANDLE handle_of(PlatformFile port) {
     return reinterpret_cast<HANDLE>(static_cast<intptr_t>(port));
@@ -64,14 +59,9 @@ bool configure(HANDLE handle, const SerialConfig& config) {
 
 }  // namespace
 
-void serial_port_closed(PlatformFile port) {
-    open_ports.erase(port);
-}
-
 std::string platform_serial_device(int32_t port) {
-    const std::string variable = "GRAVEWICK_COM" + std::to_string(port);
-    const char* chosen = std::getenv(variable.c_str());
-    if (chosen != nullptr && *chosen != '\0') return chosen;
+    const std::string chosen = serial_device_chosen(port);
+    if (!chosen.empty()) return chosen;
     return "\\\\.\\COM" + std::to_string(port);
 }
 
@@ -92,7 +82,7 @@ PlatformFile platform_serial_open(const SerialConfig& config, bool read, bool wr
         return NO_PLATFORM_FILE;
     }
     const PlatformFile port = static_cast<PlatformFile>(reinterpret_cast<intptr_t>(handle));
-    open_ports[port] = config;
+    serial_port_opened(port, config);
     *failure = FileFailure::NONE;
     return port;
 }
@@ -103,10 +93,9 @@ namespace {
 // give_up says so; with a limit of 0 one transfer takes only what is there.
 int64_t transfer(PlatformFile port, uint8_t* bytes, uint64_t length, bool writing,
                  SerialGiveUp give_up) {
-    const auto found = open_ports.find(port);
-    if (found == open_ports.end()) return -1;
-    const uint32_t limit_ms =
-        writing ? found->second.write_timeout_ms : found->second.read_timeout_ms;
+    const SerialConfig* config = serial_port_config(port);
+    if (config == nullptr) return -1;
+    const uint32_t limit_ms = writing ? config->write_timeout_ms : config->read_timeout_ms;
     const ULONGLONG deadline = GetTickCount64() + limit_ms;
     uint64_t done = 0;
     while (done < length) {
