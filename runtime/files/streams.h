@@ -71,6 +71,9 @@ struct ComSettings {
     int32_t stop_bits_tenths;  // 10, 15 or 20
     bool ascii, line_feed, request_to_send_off, transmit_buffer, receive_buffer;
     uint32_t cd_ms, cs_ms, ds_ms, op_ms;
+
+    // Equal when every setting is.
+    bool operator==(const ComSettings&) const = default;
 };
 
 // A variable bound to a span of a random-access record buffer.

@@ -117,15 +117,6 @@ std::string describe(const ComSettings& s) {
     return out.str();
 }
 
-bool same(const ComSettings& a, const ComSettings& b) {
-    return a.port == b.port && a.speed == b.speed && a.parity == b.parity &&
-           a.data_bits == b.data_bits && a.stop_bits_tenths == b.stop_bits_tenths &&
-           a.ascii == b.ascii && a.line_feed == b.line_feed &&
-           a.request_to_send_off == b.request_to_send_off &&
-           a.transmit_buffer == b.transmit_buffer && a.receive_buffer == b.receive_buffer &&
-           a.cd_ms == b.cd_ms && a.cs_ms == b.cs_ms && a.ds_ms == b.ds_ms && a.op_ms == b.op_ms;
-}
-
 TEST(ComSpec, PortNamesAreReadWithTheirDefaults) {
     // clang-format off
     //  port speed parity data stop  asc    lf     rs     tb     rb     cd   cs    ds    op
@@ -165,7 +156,7 @@ TEST(ComSpec, PortNamesAreReadWithTheirDefaults) {
         EXPECT_EQ(is_port, c.is_port) << c.name;
         EXPECT_EQ(malformed, c.malformed) << c.name;
         if (c.is_port && !c.malformed) {
-            EXPECT_TRUE(same(settings, c.settings))
+            EXPECT_TRUE(settings == c.settings)
                 << c.name << "\n got " << describe(settings) << "\nwant " << describe(c.settings);
         }
     }

@@ -37,15 +37,6 @@ bool in_ranges(const ComSettings& s) {
            s.op_ms <= 65535 && (!s.line_feed || s.ascii);
 }
 
-bool same(const ComSettings& a, const ComSettings& b) {
-    return a.port == b.port && a.speed == b.speed && a.parity == b.parity &&
-           a.data_bits == b.data_bits && a.stop_bits_tenths == b.stop_bits_tenths &&
-           a.ascii == b.ascii && a.line_feed == b.line_feed &&
-           a.request_to_send_off == b.request_to_send_off &&
-           a.transmit_buffer == b.transmit_buffer && a.receive_buffer == b.receive_buffer &&
-           a.cd_ms == b.cd_ms && a.cs_ms == b.cs_ms && a.ds_ms == b.ds_ms && a.op_ms == b.op_ms;
-}
-
 // The specification that names every setting of s.
 std::string written(const ComSettings& s) {
     std::string text = "COM" + std::to_string(s.port) + ":" + std::to_string(s.speed) + ",";
@@ -79,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool back_malformed = true;
         if (!parse_com_spec(reinterpret_cast<const uint8_t*>(again.data()), again.size(), &back,
                             &back_malformed) ||
-            back_malformed || !same(back, settings)) {
+            back_malformed || back != settings) {
             report("settings written back read differently", name, size);
         }
     }
