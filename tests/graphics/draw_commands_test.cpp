@@ -28,15 +28,6 @@ protected:
     static void draw(const std::string& commands) {
         draw_commands(string_from_literal(commands.data(), static_cast<int32_t>(commands.size())));
     }
-    static std::vector<std::pair<int32_t, int32_t>> lit(const ImageRecord& im) {
-        std::vector<std::pair<int32_t, int32_t>> found;
-        for (int32_t y = 0; y < im.height; ++y) {
-            for (int32_t x = 0; x < im.width; ++x) {
-                if (pixel_of(im, x, y) != 0) found.emplace_back(x, y);
-            }
-        }
-        return found;
-    }
     // Places bytes at offset of the data segment.
     static void place(uint32_t offset, const void* bytes, size_t count) {
         std::memcpy(low_memory + DATA_SEGMENT_LINEAR + offset, bytes, count);
@@ -89,7 +80,7 @@ TEST_F(DrawMoves, TheEightDirectionsAndPointsMoveFromTheCursor) {
         ASSERT_EQ(take_error(), 0) << c.commands;
         EXPECT_EQ(im.gfx_x, c.end_x) << c.commands;
         EXPECT_EQ(im.gfx_y, c.end_y) << c.commands;
-        EXPECT_EQ(lit(im).size(), c.lit) << c.commands;
+        EXPECT_EQ(lit_pixels(im).size(), c.lit) << c.commands;
     }
 }
 
@@ -101,14 +92,14 @@ TEST_F(DrawMoves, NoMoveReturnsThePenAfterTheLine) {
         expected.emplace_back(100, y);
     const Pixels right = row_of(100, 110, 100);
     expected.insert(expected.end(), right.begin(), right.end());
-    EXPECT_EQ(lit(im), expected);
+    EXPECT_EQ(lit_pixels(im), expected);
     EXPECT_EQ(im.gfx_x, 110.0f);
 }
 
 TEST_F(DrawMoves, TheAspectOfMode13ShortensTurnedMoves) {
     ImageRecord& im = sheet(13);
     draw("R12");
-    EXPECT_EQ(lit(im), row_of(100, 112, 100));
+    EXPECT_EQ(lit_pixels(im), row_of(100, 112, 100));
     fill_pixels(im, 0);
     im.gfx_x = 100;
     im.gfx_y = 100;
@@ -117,18 +108,18 @@ TEST_F(DrawMoves, TheAspectOfMode13ShortensTurnedMoves) {
     Pixels up;
     for (int32_t y = 90; y <= 100; ++y)
         up.emplace_back(100, y);
-    EXPECT_EQ(lit(im), up) << "12 x 5/6 = 10 pixels up";
+    EXPECT_EQ(lit_pixels(im), up) << "12 x 5/6 = 10 pixels up";
     EXPECT_EQ(im.draw_angle, 90.0);
 }
 
 TEST_F(DrawMoves, ScaleMultipliesEveryMoveAndZeroDrawsOnlyThePen) {
     ImageRecord& im = sheet();
     draw("S8R10");
-    EXPECT_EQ(lit(im), row_of(100, 120, 100));
+    EXPECT_EQ(lit_pixels(im), row_of(100, 120, 100));
     EXPECT_EQ(im.draw_scale, 2.0);
     fill_pixels(im, 0);
     draw("S0R10");
-    EXPECT_EQ(lit(im), row_of(120, 120, 100));
+    EXPECT_EQ(lit_pixels(im), row_of(120, 120, 100));
     EXPECT_EQ(take_error(), 0);
 }
 

@@ -25,16 +25,6 @@ protected:
         set_source(handle);
         return *write_page.image;
     }
-    // The pixels that are not 0, as (x, y) pairs in reading order.
-    static std::vector<std::pair<int32_t, int32_t>> lit(const ImageRecord& im) {
-        std::vector<std::pair<int32_t, int32_t>> found;
-        for (int32_t y = 0; y < im.height; ++y) {
-            for (int32_t x = 0; x < im.width; ++x) {
-                if (pixel_of(im, x, y) != 0) found.emplace_back(x, y);
-            }
-        }
-        return found;
-    }
 };
 
 using Points = GraphicsTest;
@@ -52,11 +42,11 @@ using Pixels = std::vector<std::pair<int32_t, int32_t>>;
 TEST_F(Points, OffThePageNothingIsDrawnAndThePointReadsMinusOne) {
     ImageRecord& im = sheet();
     pset(-1, 0, 5, POINT_COLOUR_GIVEN);
-    EXPECT_TRUE(lit(im).empty());
+    EXPECT_TRUE(lit_pixels(im).empty());
     EXPECT_EQ(point_colour(-1, 0), -1);
     EXPECT_EQ(im.gfx_x, -1.0f) << "the cursor moves even off the page";
     pset(NOT_A_NUMBER, INFINITE, 5, POINT_COLOUR_GIVEN);
-    EXPECT_TRUE(lit(im).empty());
+    EXPECT_TRUE(lit_pixels(im).empty());
     EXPECT_EQ(point_colour(NOT_A_NUMBER, -INFINITE), -1);
 }
 
@@ -131,7 +121,7 @@ TEST_F(Lines, AStyleLightsItsBitsLeftmostFirst) {
         ImageRecord& im = sheet();
         draw_line(c.x1, c.y1, c.x2, c.y2, 4, LINE_KIND_LINE, c.style,
                   LINE_FIRST_POINT_GIVEN | LINE_COLOUR_GIVEN | LINE_STYLE_GIVEN);
-        EXPECT_EQ(lit(im), c.expected) << c.what;
+        EXPECT_EQ(lit_pixels(im), c.expected) << c.what;
         EXPECT_EQ(im.gfx_x, c.x2) << c.what;
         EXPECT_EQ(im.gfx_y, c.y2) << c.what;
     }
@@ -190,7 +180,7 @@ TEST_F(Circles, EveryStepOfACircleJoinsTheNext) {
     for (int32_t radius = 1; radius <= 40; ++radius) {
         ImageRecord& im = sheet(100, 100);
         draw_circle(50, 50, radius, 1, 0, 0, 0, CIRCLE_COLOUR_GIVEN);
-        for (const auto& [x, y] : lit(im)) {
+        for (const auto& [x, y] : lit_pixels(im)) {
             int32_t neighbours = 0;
             for (int32_t dy = -1; dy <= 1; ++dy) {
                 for (int32_t dx = -1; dx <= 1; ++dx) {
@@ -220,7 +210,7 @@ TEST_F(Circles, ACircleShrunkToItsCentreShowsWhereTheArcHoldsAnyOfItsAngles) {
         draw_circle(20, 15, c.radius, 1, c.start, c.end, 0,
                     CIRCLE_COLOUR_GIVEN | CIRCLE_START_GIVEN | CIRCLE_END_GIVEN);
         const Pixels expected = c.lit ? Pixels{{20, 15}} : Pixels{};
-        EXPECT_EQ(lit(im), expected) << c.what;
+        EXPECT_EQ(lit_pixels(im), expected) << c.what;
     }
 }
 
@@ -248,7 +238,7 @@ TEST_F(Circles, HugeRadiiFinishAndDrawWhatLiesInTheViewport) {
     draw_circle(20, 15, 1e300, 1, 0, 0, 0, CIRCLE_COLOUR_GIVEN);
     draw_circle(20, 15, INFINITE, 1, 0, 0, 0, CIRCLE_COLOUR_GIVEN);
     draw_circle(20, 15, NOT_A_NUMBER, 1, 0, 0, 0, CIRCLE_COLOUR_GIVEN);
-    EXPECT_TRUE(lit(im).empty()) << "the page lies inside those circles";
+    EXPECT_TRUE(lit_pixels(im).empty()) << "the page lies inside those circles";
     EXPECT_EQ(take_error(), 0);
     // A circle of radius 1e6 whose edge passes down column 20: about 1.6 million steps a
     // quarter, of which only those in the viewport run.
@@ -277,7 +267,7 @@ TEST_F(Circles, AnglesBeyondAFullTurnFailBeforeAnythingChanges) {
         draw_circle(20, 15, 5, 1, c.start, c.end, 0,
                     CIRCLE_COLOUR_GIVEN | CIRCLE_START_GIVEN | CIRCLE_END_GIVEN);
         EXPECT_EQ(take_error(), 5) << c.what;
-        EXPECT_TRUE(lit(im).empty()) << c.what;
+        EXPECT_TRUE(lit_pixels(im).empty()) << c.what;
         EXPECT_EQ(im.gfx_x, 1.0f) << c.what;
     }
 }
@@ -366,7 +356,8 @@ TEST_F(Viewports, CoordinatesAreSortedAndBecomeTheOrigin) {
     EXPECT_EQ(im.coord_mode, 1);
     pset(0, 0, 1, POINT_COLOUR_GIVEN);
     pset(-1, 0, 1, POINT_COLOUR_GIVEN);
-    EXPECT_EQ(lit(im), (Pixels{{10, 5}})) << "drawn relative to the corner, clipped to the view";
+    EXPECT_EQ(lit_pixels(im), (Pixels{{10, 5}}))
+        << "drawn relative to the corner, clipped to the view";
     set_view(10, 5, 30, 20, 0, 0, VIEW_COORDINATES_GIVEN | VIEW_ABSOLUTE);
     pset(12, 6, 2, POINT_COLOUR_GIVEN);
     EXPECT_EQ(pixel_of(im, 12, 6), 2u) << "absolute coordinates keep the origin at 0, 0";
@@ -400,7 +391,7 @@ TEST_F(Viewports, BadArgumentsFailBeforeAnythingChanges) {
         EXPECT_EQ(take_error(), 5) << c.what;
         EXPECT_EQ(im.view_x2, 39) << c.what;
         EXPECT_EQ(im.coord_mode, 0) << c.what;
-        EXPECT_TRUE(lit(im).empty()) << c.what;
+        EXPECT_TRUE(lit_pixels(im).empty()) << c.what;
     }
 }
 
@@ -496,7 +487,7 @@ TEST_F(GraphicsErrors, APendingErrorStopsEveryStatement) {
     set_view(1, 1, 2, 2, 1, 1, VIEW_COORDINATES_GIVEN);
     set_window(0, 0, 1, 1, WINDOW_COORDINATES_GIVEN);
     EXPECT_EQ(take_error(), 6);
-    EXPECT_TRUE(lit(im).empty());
+    EXPECT_TRUE(lit_pixels(im).empty());
     EXPECT_EQ(im.coord_mode, 0);
 }
 

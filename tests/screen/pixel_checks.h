@@ -1,4 +1,4 @@
-// Pixel-level checks shared by the drawing and clearing tests: reading and filling a
+// Pixel-level checks shared by the drawing and clearing tests: reading, listing and filling a
 // page's pixels in either format, and asserting that exactly one box of it changed.
 #pragma once
 
@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "runtime/screen/images.h"
 
@@ -25,6 +27,17 @@ inline uint32_t pixel_of(const ImageRecord& image, int32_t x, int32_t y) {
     const size_t at = static_cast<size_t>(y) * image.width + x;
     if (image.bytes_per_pixel == 4) return reinterpret_cast<const uint32_t*>(image.pixels)[at];
     return image.pixels[at];
+}
+
+// The pixels of a 1-byte or 32-bit image that are not 0, as (x, y) pairs in reading order.
+inline std::vector<std::pair<int32_t, int32_t>> lit_pixels(const ImageRecord& image) {
+    std::vector<std::pair<int32_t, int32_t>> found;
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            if (pixel_of(image, x, y) != 0) found.emplace_back(x, y);
+        }
+    }
+    return found;
 }
 
 // Sets every pixel of a 1-byte or 32-bit image to value.
