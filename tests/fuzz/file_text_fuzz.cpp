@@ -12,7 +12,6 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/files/file_statements.h"
-#include "runtime/files/files.h"
 #include "runtime/files/streams.h"
 #include "runtime/input/line_input.h"
 #include "runtime/strings/strings.h"
@@ -32,13 +31,6 @@ constexpr char CHECK[] = "file text check failed";
 
 [[noreturn]] void report(const std::string& problem) {
     fuzz_fail(CHECK, problem);
-}
-
-bool prepare() {
-    fuzz_strings_prepare();
-    file_layer_init();
-    fuzz_enter_directory(CHECK, scratch.path());
-    return true;
 }
 
 // Clears the pending error after checking it is one text input raises.
@@ -61,7 +53,7 @@ void check_text(const StrDesc* s, size_t file_size, const char* statement) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool prepared = prepare();
+    static const bool prepared = fuzz_files_prepare(CHECK, scratch.path());
     (void)prepared;
     const uint32_t descriptors = descriptors_in_use();
     const uint32_t mark = temporary_mark();

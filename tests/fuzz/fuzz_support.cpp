@@ -12,6 +12,7 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/lifecycle.h"
 #include "runtime/core/memory.h"
+#include "runtime/files/files.h"
 #include "runtime/platform/message_box.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/images.h"
@@ -57,9 +58,12 @@ void fuzz_screen_mode(int32_t mode) {
     set_screen_mode(mode, 0, 0, 0, 0, SCREEN_MODE_GIVEN);
 }
 
-void fuzz_enter_directory(const char* check, const std::string& path) {
+bool fuzz_files_prepare(const char* check, const std::string& path) {
+    fuzz_strings_prepare();
+    file_layer_init();
     if (path.empty()) fuzz_fail(check, "no scratch directory");
     if (chdir(path.c_str()) != 0) fuzz_fail(check, "cannot enter the scratch directory");
+    return true;
 }
 
 void fuzz_write_file(const char* check, const char* name, const uint8_t* data, size_t size) {
@@ -87,6 +91,14 @@ void fuzz_choose_page(InputBytes& in, const char* check) {
         set_dest(handle);
     }
     set_source(get_dest());
+}
+
+void fuzz_start_on_page(InputBytes& in, const char* check) {
+    static const bool prepared = fuzz_screen_prepare();
+    (void)prepared;
+    fuzz_settle_errors();
+    fuzz_choose_page(in, check);
+    fuzz_settle_errors();
 }
 
 namespace {

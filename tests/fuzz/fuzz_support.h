@@ -30,8 +30,10 @@ void fuzz_screen_mode(int32_t mode);
 // Fails unless the descriptors in use are back at before once an input is done.
 void fuzz_check_descriptors(const char* check, uint32_t before);
 
-// Enters the scratch directory at path (empty when it could not be made), failing check.
-void fuzz_enter_directory(const char* check, const std::string& path);
+// fuzz_strings_prepare, then the file layer, with the scratch directory at path (empty
+// when it could not be made) as the working directory; failing check. Call it once, from
+// the first input; always true.
+bool fuzz_files_prepare(const char* check, const std::string& path);
 
 // Writes size bytes of data as the file name in the working directory, failing check.
 void fuzz_write_file(const char* check, const char* name, const uint8_t* data, size_t size);
@@ -63,6 +65,10 @@ private:
 // first so that the one asked for is rebuilt whatever the previous input left. Reads a
 // page byte, then a mode byte, and for an image also a width and a height byte.
 void fuzz_choose_page(InputBytes& in, const char* check);
+
+// The start of an input of a target over pages: the screen prepared (the first time), no
+// error pending, and the write page the input's first bytes choose (fuzz_choose_page).
+void fuzz_start_on_page(InputBytes& in, const char* check);
 
 // Emulated memory and the write page as an input found them: nothing outside a page that
 // lives in video memory may change, and a text page's own cells not at all.

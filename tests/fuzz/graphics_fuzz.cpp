@@ -216,12 +216,8 @@ void run_operation(InputBytes& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool prepared = fuzz_screen_prepare();
-    (void)prepared;
-    fuzz_settle_errors();
     InputBytes in(data, size);
-    fuzz_choose_page(in, CHECK);
-    fuzz_settle_errors();
+    fuzz_start_on_page(in, CHECK);
     check_page();
 
     const WritePageGuard guard;

@@ -14,7 +14,6 @@
 #include "runtime/core/errors.h"
 #include "runtime/core/memory.h"
 #include "runtime/files/file_statements.h"
-#include "runtime/files/files.h"
 #include "runtime/strings/strings.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/scratch_directory.h"
@@ -33,17 +32,10 @@ constexpr char CHECK[] = "memory image check failed";
     fuzz_fail(CHECK, problem);
 }
 
-bool prepare() {
-    fuzz_strings_prepare();
-    file_layer_init();
-    fuzz_enter_directory(CHECK, scratch.path());
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool prepared = prepare();
+    static const bool prepared = fuzz_files_prepare(CHECK, scratch.path());
     (void)prepared;
     fuzz_write_file(CHECK, FILE_NAME, data, size);
     const bool own_offset = size % 2 == 1;
