@@ -54,6 +54,8 @@ protected:
         ScreenTest::SetUp();
         unknown_opcodes.clear();
         machine_seam_unknown_opcode(record_unknown);
+        // Each test starts from the registers of a fresh process, whatever ran before it.
+        machine_registers_init();
         set_memory_segment(CODE_SEGMENT);
         presentation_state_reset();
         mouse_queue_reset();
