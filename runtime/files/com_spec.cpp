@@ -1,4 +1,4 @@
-// Serial-port specifications: COMn: followed by the line settings and options.
+// Serial-port names: COMn: followed by the line settings and options.
 #include <algorithm>
 #include <string>
 #include <string_view>

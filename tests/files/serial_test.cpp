@@ -38,9 +38,9 @@ protected:
     int far = -1;
 };
 
-TEST_F(SerialPorts, SettingsOfTheSpecificationReachTheLine) {
+TEST_F(SerialPorts, SettingsOfThePortNameReachTheLine) {
     struct Case {
-        const char* spec;
+        const char* name;
         speed_t speed;
         bool two_stop_bits;
         bool flow_control;
@@ -50,17 +50,17 @@ TEST_F(SerialPorts, SettingsOfTheSpecificationReachTheLine) {
                           {"COM3:", B300, false, true},
                           {"COM3:110", B110, true, true}};
     for (const Case& c : cases) {
-        ASSERT_EQ(open_error(c.spec, FILE_MODE_RANDOM, 1), 0u) << c.spec;
+        ASSERT_EQ(open_error(c.name, FILE_MODE_RANDOM, 1), 0u) << c.name;
         const int port = open(port_end.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         ASSERT_GE(port, 0);
         struct termios t {};
         ASSERT_EQ(tcgetattr(port, &t), 0);
         close(port);
-        EXPECT_EQ(cfgetospeed(&t), c.speed) << c.spec;
-        EXPECT_EQ(cfgetispeed(&t), c.speed) << c.spec;
-        EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.two_stop_bits) << c.spec;
-        EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.flow_control) << c.spec;
-        EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << c.spec << " is raw";
+        EXPECT_EQ(cfgetospeed(&t), c.speed) << c.name;
+        EXPECT_EQ(cfgetispeed(&t), c.speed) << c.name;
+        EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.two_stop_bits) << c.name;
+        EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.flow_control) << c.name;
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << c.name << " is raw";
         EXPECT_EQ(stream_of(1).com.port, 3);
         close_file(1, GIVEN);
     }
@@ -119,13 +119,13 @@ TEST_F(FilesTest, PortsWithoutATerminalDeviceAreUnavailable) {
     write_file("not-a-terminal", "");
     struct Case {
         const char* device;
-        const char* spec;
+        const char* name;
     };
     const Case cases[] = {
         {"/nonexistent/tty", "COM9:"}, {"not-a-terminal", "COM9:"}, {"/dev/null", "COM9:"}};
     for (const Case& c : cases) {
         setenv("GRAVEWICK_COM9", c.device, 1);
-        EXPECT_EQ(open_error(c.spec, FILE_MODE_RANDOM, 1), ERROR_DEVICE_UNAVAILABLE) << c.device;
+        EXPECT_EQ(open_error(c.name, FILE_MODE_RANDOM, 1), ERROR_DEVICE_UNAVAILABLE) << c.device;
     }
     unsetenv("GRAVEWICK_COM9");
     EXPECT_EQ(platform_serial_device(9), "/dev/ttyS8");

@@ -1,5 +1,5 @@
 // The stream layer: transfers, positions, sizes, region locks, result codes and port
-// specifications.
+// names.
 #include <cstring>
 #include <filesystem>
 #include <sstream>

@@ -1,8 +1,8 @@
-// libFuzzer entry: any bytes as a name that may be a serial-port specification.
+// libFuzzer entry: any bytes as a name that may be a serial-port name.
 //
 // The name is read from an exact-size copy, so AddressSanitizer sees any read past it. A
 // name is a port only when it starts with COM, digits and a colon; a well-formed port's
-// settings must lie in their ranges, and written back in full as a specification they
+// settings must lie in their ranges, and written back in full as a port name they
 // must read back the same.
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +14,8 @@
 namespace {
 
 [[noreturn]] void report(const char* what, const uint8_t* name, size_t size) {
-    fuzz_fail(
-        "port specification fault",
-        std::string(what) + ": \"" + std::string(reinterpret_cast<const char*>(name), size) + "\"");
+    fuzz_fail("port name fault", std::string(what) + ": \"" +
+                                     std::string(reinterpret_cast<const char*>(name), size) + "\"");
 }
 
 bool looks_like_port(const uint8_t* name, size_t size) {
@@ -37,7 +36,7 @@ bool in_ranges(const ComSettings& s) {
            s.op_ms <= 65535 && (!s.line_feed || s.ascii);
 }
 
-// The specification that names every setting of s.
+// The port name that gives every setting of s.
 std::string written(const ComSettings& s) {
     std::string text = "COM" + std::to_string(s.port) + ":" + std::to_string(s.speed) + ",";
     text += s.parity == 'P' ? std::string("PE") : std::string(1, s.parity);
