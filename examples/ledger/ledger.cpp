@@ -141,7 +141,7 @@ void ledger_main(int32_t /*argument*/) {
         end(370);
         locate(28, static_cast<int32_t>(12 + *v.i * 12.5), 0, 0, 0, ROW_AND_COLUMN);
         end(380);
-        print_string(literal(STORES[*v.i].item.substr(0, 9)), WITHOUT_LINE_END);
+        print_string(literal(STORES[*v.i].item), WITHOUT_LINE_END);
         end(390);
     }
     end(400);
