@@ -56,8 +56,10 @@ void read_the_countdown(HeadlessSession& session) {
         scenario_say(std::string("countdown |") + reading.shown + "|");
     }
     game.save_screen("main_room_1", true);
-    // The last 59.7 seconds: the time-out shows at the next pass of the typing loop.
-    session.shift_clock_ms(59700);
+    // The last 59.7 seconds and one millisecond more: the time-out shows at the next pass of
+    // the typing loop. Exactly on the deadline the time left is the difference of two sums
+    // rounded apart, a hair above zero at some times of day, and the game (rightly) waits on.
+    session.shift_clock_ms(59701);
     player.expect_row(1, "You can't leave your wife in her state.");
     player.expect_closing_prompt();
     game.save_screen("time_out");
