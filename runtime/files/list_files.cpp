@@ -77,7 +77,8 @@ void list_files(const StrDesc* pattern, Given pattern_given) {
         raise_error(static_cast<int32_t>(ERROR_FILE_NOT_FOUND));
         return;
     }
-    // In name order, the directory's own entries first, whatever order the system keeps.
+    // In name order as the listing shows the names, the directory's own entries first,
+    // whatever order the system keeps.
     const auto rank = [](const std::string& name) {
         return name == "." ? 0 : name == ".." ? 1 : 2;
     };
@@ -85,7 +86,10 @@ void list_files(const StrDesc* pattern, Given pattern_given) {
               [&](const DirectoryEntry& a, const DirectoryEntry& b) {
                   const int ra = rank(a.name);
                   const int rb = rank(b.name);
-                  return ra != rb ? ra < rb : a.name < b.name;
+                  if (ra != rb) return ra < rb;
+                  const std::string ua = upper_cased(a.name);
+                  const std::string ub = upper_cased(b.name);
+                  return ua != ub ? ua < ub : a.name < b.name;
               });
     for (const DirectoryEntry& entry : entries) {
         const std::string cell = listing_entry(entry.name, entry.is_directory);
