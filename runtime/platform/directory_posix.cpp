@@ -92,14 +92,14 @@ DirectoryFailure platform_rename(const std::string& old_name, const std::string&
     const std::string to = system_name(new_name);
     if (from.empty()) return DirectoryFailure::NOT_FOUND;
     if (to.empty()) return DirectoryFailure::BAD_NAME;
+    struct stat source;
+    if (lstat(from.c_str(), &source) != 0) return failure_of(errno);
     // rename() replaces an existing target without a word; a rename never destroys a file
     // here, so an existing target refuses it as the other system does.
-    struct stat info;
-    if (lstat(to.c_str(), &info) == 0) {
-        struct stat source;
-        const bool same = lstat(from.c_str(), &source) == 0 && source.st_ino == info.st_ino &&
-                          source.st_dev == info.st_dev;
-        if (!same) return DirectoryFailure::ACCESS_DENIED;
+    struct stat target;
+    if (lstat(to.c_str(), &target) == 0 &&
+        !(source.st_ino == target.st_ino && source.st_dev == target.st_dev)) {
+        return DirectoryFailure::ACCESS_DENIED;
     }
     if (std::rename(from.c_str(), to.c_str()) == 0) return DirectoryFailure::NONE;
     return failure_of(errno);
