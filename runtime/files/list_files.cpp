@@ -64,7 +64,7 @@ void list_files(const StrDesc* pattern, Given pattern_given) {
     const size_t name_start = directory_part_length(wanted);
     const std::string directory = wanted.substr(0, name_start);
 
-    const std::string working = platform_working_directory();
+    const std::string working = platform_short_path(platform_working_directory());
     if (working.empty()) {
         raise_error(static_cast<int32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
         return;
@@ -92,7 +92,8 @@ void list_files(const StrDesc* pattern, Given pattern_given) {
                   return ua != ub ? ua < ub : a.name < b.name;
               });
     for (const DirectoryEntry& entry : entries) {
-        const std::string cell = listing_entry(entry.name, entry.is_directory);
+        const std::string& shown = entry.short_name.empty() ? entry.name : entry.short_name;
+        const std::string cell = listing_entry(shown, entry.is_directory);
         StrDesc* s = string_new(static_cast<uint32_t>(cell.size()), TEMPORARY);
         if (s == nullptr) return;
         std::memcpy(s->text, cell.data(), cell.size());

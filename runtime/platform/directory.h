@@ -25,6 +25,7 @@ enum class DirectoryFailure : uint8_t {
 // One entry of a directory.
 struct DirectoryEntry {
     std::string name;
+    std::string short_name;  // the 8.3 form the system keeps for a long name; empty if none
     bool is_directory;
 };
 
@@ -48,6 +49,10 @@ DirectoryFailure platform_directory_remove(const std::string& path);
 
 // Gives the file or directory old_name the name new_name.
 DirectoryFailure platform_rename(const std::string& old_name, const std::string& new_name);
+
+// path in the 8.3 form of each of its parts where the system keeps one; path itself where
+// it keeps none, empty when the system cannot tell.
+std::string platform_short_path(const std::string& path);
 
 // What path names.
 PathKind platform_path_kind(const std::string& path);

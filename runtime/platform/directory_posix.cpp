@@ -61,7 +61,7 @@ bool platform_directory_entries(const std::string& directory, const std::string&
             struct stat info;
             is_directory = stat((path + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
         }
-        entries->push_back({name, is_directory});
+        entries->push_back({name, {}, is_directory});
     }
     closedir(handle);
     return true;
@@ -103,6 +103,11 @@ DirectoryFailure platform_rename(const std::string& old_name, const std::string&
     }
     if (std::rename(from.c_str(), to.c_str()) == 0) return DirectoryFailure::NONE;
     return failure_of(errno);
+}
+
+std::string platform_short_path(const std::string& path) {
+    // Names here have no short form.
+    return path;
 }
 
 PathKind platform_path_kind(const std::string& path) {
