@@ -103,13 +103,9 @@ int32_t run_shown_and_wait(const std::string& command) {
 }
 
 void start_detached(const std::string& command, ChildWindow window) {
-    if (!interpreter_available()) {
-        // Without the interpreter nothing can put a child in the background; a program
-        // the command names still runs, waited for.
-        run_and_wait(command, window);
-        return;
-    }
-    platform_shell_start_detached(command, window);
+    // Without the interpreter nothing can start a child that nobody waits for; such a
+    // command counts as one that cannot be started, which the statements ignore.
+    if (interpreter_available()) platform_shell_start_detached(command, window);
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
 // Windows backend of the directories: FindFirstFile and FindNextFile, CreateDirectory,
-// RemoveDirectory, the C library's rename, GetFileAttributes, GetShortPathName and
-// GetDiskFreeSpaceEx.
+// RemoveDirectory, MoveFile, GetFileAttributes, GetShortPathName and GetDiskFreeSpaceEx.
 #include "runtime/platform/directory.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 
 namespace {
 
@@ -93,20 +90,9 @@ DirectoryFailure platform_rename(const std::string& old_name, const std::string&
     const std::string to = system_name(new_name);
     if (from.empty()) return DirectoryFailure::NOT_FOUND;
     if (to.empty()) return DirectoryFailure::BAD_NAME;
-    if (std::rename(from.c_str(), to.c_str()) == 0) return DirectoryFailure::NONE;
-    switch (errno) {
-        case ENOENT:
-            return DirectoryFailure::NOT_FOUND;
-        case EINVAL:
-        case ENAMETOOLONG:
-            return DirectoryFailure::BAD_NAME;
-        case EACCES:
-            return DirectoryFailure::ACCESS_DENIED;
-        case EEXIST:
-            return DirectoryFailure::EXISTS;
-        default:
-            return DirectoryFailure::OTHER;
-    }
+    // What the C library's rename does, with the system's own reason when it fails.
+    if (MoveFileA(from.c_str(), to.c_str())) return DirectoryFailure::NONE;
+    return failure_of(GetLastError());
 }
 
 std::string platform_short_path(const std::string& path) {

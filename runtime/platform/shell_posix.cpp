@@ -30,8 +30,11 @@ constexpr const char* DEFAULT_SEARCH_PATH = "/usr/local/bin:/usr/bin:/bin";
 // Characters that make the interpreter read a command other than as blank-separated words.
 constexpr const char* INTERPRETER_CHARACTERS = "|&;<>()$`\\\"'*?[]#~={}!\n\t";
 // Runs "$@" in the background with the interpreter's own standard input (which a
-// background command would otherwise trade for the null device), then ends.
-constexpr const char* DETACH_SCRIPT = "exec 9<&0; \"$@\" 0<&9 9<&- & exit 0";
+// background command would otherwise trade for the null device; the null device when it
+// has none), then ends.
+constexpr const char* DETACH_SCRIPT =
+    "if [ -e /dev/stdin ]; then exec 9<&0; else exec 9</dev/null; fi; "
+    "\"$@\" 0<&9 9<&- & exit 0";
 
 bool is_program(const std::string& path) {
     struct stat info;

@@ -5,8 +5,9 @@
 // GetExitCodeProcess for the ends.
 #include "runtime/platform/shell.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// The shell's declarations need windows.h before them.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <array>

@@ -2,9 +2,12 @@
 // pattern and by exact name, renaming, changing, making and removing directories, what a
 // path names, every error they raise, the classic patterns and the listing's cells.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "runtime/files/private/directory_names.h"
 #include "runtime/files/shell.h"
@@ -95,13 +98,21 @@ TEST_F(Directories, KillFilesDeletesTheMatchingFilesButNeverADirectory) {
 }
 
 TEST_F(Directories, ANameWithoutWildcardsDeletesThatFileAlone) {
-    make_files({"notes.txt", "NOTES.TXT", "odd*name?.txt", "oddXnameY.txt", "with space.txt",
-                "caf\xE9.txt"});
+    make_files({"notes.txt", "with space.txt", "caf\xE9.txt"});
     EXPECT_EQ(error_of(kill_files, "notes.txt"), 0u);
-    EXPECT_TRUE(fs::exists("NOTES.TXT")) << "a name that differs in case stays";
+    EXPECT_FALSE(fs::exists("notes.txt"));
     EXPECT_EQ(error_of(kill_files, "with space.txt"), 0u);
     EXPECT_EQ(error_of(kill_files, "caf\xE9.txt"), 0u);
     EXPECT_FALSE(fs::exists("caf\xE9.txt"));
+}
+
+#ifndef _WIN32
+// Names that differ only in case, and names with wildcard characters, exist only where
+// names may hold them.
+TEST_F(Directories, ANameIsTakenExactlyAsWritten) {
+    make_files({"notes.txt", "NOTES.TXT", "odd*name?.txt", "oddXnameY.txt"});
+    EXPECT_EQ(error_of(kill_files, "notes.txt"), 0u);
+    EXPECT_TRUE(fs::exists("NOTES.TXT")) << "a name that differs in case stays";
 
     kill_file_named("odd*name?.txt");
     EXPECT_EQ(take_error(), 0u);
@@ -120,6 +131,16 @@ TEST_F(Directories, KillFilesRefusedByTheSystemIsFileAlreadyOpen) {
     EXPECT_EQ(error_of(kill_files, "locked/a.txt"), ERROR_FILE_ALREADY_OPEN);
     chmod("locked", 0755);
 }
+#else
+TEST_F(Directories, KillFilesRefusedByTheSystemIsFileAlreadyOpen) {
+    make_files({"open.txt", "other.txt"});
+    ASSERT_EQ(open_error("open.txt", FILE_MODE_INPUT, 1), 0u);
+    EXPECT_EQ(error_of(kill_files, "open.txt"), ERROR_FILE_ALREADY_OPEN);
+    EXPECT_EQ(error_of(kill_files, "*.txt"), ERROR_FILE_ALREADY_OPEN);
+    EXPECT_FALSE(fs::exists("other.txt")) << "the other files are deleted all the same";
+    EXPECT_TRUE(fs::exists("open.txt"));
+}
+#endif
 
 TEST_F(Directories, RenameFileMovesANameOrSaysWhyNot) {
     make_files({"old.txt", "taken.txt"});
@@ -177,7 +198,7 @@ TEST_F(Directories, MakeChangeAndRemoveDirectoriesWithTheirErrors) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(error_of(c.statement, c.path), c.error) << c.what;
-    EXPECT_EQ(fs::current_path(), fs::path(scratch.path()));
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(scratch.path())));
     EXPECT_FALSE(fs::exists("new dir"));
 }
 
