@@ -41,6 +41,21 @@ DirectoryFailure failure_of(DWORD error) {
     }
 }
 
+// Whether name is longer than the system's paths or one of its parts longer than a name;
+// the system's answer to such a name differs from version to version.
+bool too_long(const std::string& name) {
+    constexpr size_t LONGEST_PART = 255;
+    if (name.size() >= MAX_PATH) return true;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = name.find('\\', start);
+        const size_t part = (end == std::string::npos ? name.size() : end) - start;
+        if (part > LONGEST_PART) return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 bool platform_directory_entries(const std::string& directory, const std::string& pattern,
@@ -89,7 +104,7 @@ DirectoryFailure platform_rename(const std::string& old_name, const std::string&
     const std::string from = system_name(old_name);
     const std::string to = system_name(new_name);
     if (from.empty()) return DirectoryFailure::NOT_FOUND;
-    if (to.empty()) return DirectoryFailure::BAD_NAME;
+    if (to.empty() || too_long(to)) return DirectoryFailure::BAD_NAME;
     // What the C library's rename does, with the system's own reason when it fails.
     if (MoveFileA(from.c_str(), to.c_str())) return DirectoryFailure::NONE;
     return failure_of(GetLastError());

@@ -133,12 +133,13 @@ TEST_F(Directories, KillFilesRefusedByTheSystemIsFileAlreadyOpen) {
 }
 #else
 TEST_F(Directories, KillFilesRefusedByTheSystemIsFileAlreadyOpen) {
-    make_files({"open.txt", "other.txt"});
-    ASSERT_EQ(open_error("open.txt", FILE_MODE_INPUT, 1), 0u);
-    EXPECT_EQ(error_of(kill_files, "open.txt"), ERROR_FILE_ALREADY_OPEN);
+    make_files({"kept.txt", "other.txt"});
+    fs::permissions("kept.txt", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(error_of(kill_files, "kept.txt"), ERROR_FILE_ALREADY_OPEN);
     EXPECT_EQ(error_of(kill_files, "*.txt"), ERROR_FILE_ALREADY_OPEN);
     EXPECT_FALSE(fs::exists("other.txt")) << "the other files are deleted all the same";
-    EXPECT_TRUE(fs::exists("open.txt"));
+    EXPECT_TRUE(fs::exists("kept.txt"));
+    fs::permissions("kept.txt", fs::perms::owner_write, fs::perm_options::add);
 }
 #endif
 

@@ -2,9 +2,10 @@
 // interpreter, a built-in word with redirection, a quoted program path with spaces, the
 // errors of a missing command, and a child that runs on after a statement that does not
 // wait.
-#include <windows.h>
-
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "runtime/files/files.h"
 #include "runtime/files/shell.h"
@@ -29,15 +30,15 @@ protected:
     }
     static bool wait_for_file(const std::string& name) {
         for (int waited = 0; waited < CHILD_WAIT_MS; waited += 20) {
-            if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-            Sleep(20);
+            if (std::filesystem::exists(name)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     }
 };
 
 TEST_F(ShellWin32, TheFunctionFormsGiveTheChildsExitCode) {
-    CreateDirectoryA("my dir", nullptr);
+    std::filesystem::create_directory("my dir");
     write_file("my dir\\six it.bat", "@exit /b 6\r\n");
     struct Case {
         const char* command;
@@ -77,8 +78,7 @@ TEST_F(ShellWin32, ANonWaitingChildRunsOnAfterTheStatement) {
                "echo ran> ran.txt\r\n");
     hidden("later.bat", SHELL_COMMAND_GIVEN | SHELL_HIDDEN_NO_WAIT);
     EXPECT_EQ(take_error(), 0u);
-    EXPECT_EQ(GetFileAttributesA("ran.txt"), INVALID_FILE_ATTRIBUTES)
-        << "returned before the child ended";
+    EXPECT_FALSE(std::filesystem::exists("ran.txt")) << "returned before the child ended";
     write_file("go.txt", "");
     EXPECT_TRUE(wait_for_file("ran.txt"));
 }
