@@ -1,5 +1,5 @@
 // POSIX backend of the child processes: /bin/sh as the command interpreter, posix_spawn
-// for every start and waitpid for the ends.
+// for every start, waitpid for the ends, and /proc for the processes a child started.
 //
 // A command whose first word names a program and whose parameters hold nothing the
 // interpreter would read differently (quotes, redirection, pipes, variables, wildcards)
@@ -7,6 +7,7 @@
 // "/bin/sh -c", where built-ins, pipes, redirection and quoting work. A detached child is
 // started by a short-lived interpreter that puts it in the background and ends at once,
 // so the child belongs to the system's reaper, never a zombie of this process.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +17,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "runtime/platform/process.h"
@@ -156,6 +159,32 @@ int32_t wait_for(pid_t child) {
     return CHILD_SIGNAL_EXIT_BASE + WTERMSIG(status);
 }
 
+// root and every process descended from it now, root first, as the system lists them.
+std::vector<pid_t> process_tree(pid_t root) {
+    std::vector<std::pair<pid_t, pid_t>> parents;  // a process and its parent
+    if (DIR* proc = opendir("/proc")) {
+        while (const dirent* entry = readdir(proc)) {
+            const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+            if (pid <= 0) continue;
+            std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
+            const std::string stat{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+            // The parent is the second field after the name, which ends at the last ')'.
+            const size_t name_end = stat.rfind(')');
+            if (name_end == std::string::npos || name_end + 4 >= stat.size()) continue;
+            parents.emplace_back(pid, static_cast<pid_t>(std::atoi(stat.c_str() + name_end + 4)));
+        }
+        closedir(proc);
+    }
+    std::vector<pid_t> tree{root};
+    for (size_t next = 0; next < tree.size(); ++next) {
+        for (const auto& [pid, parent] : parents) {
+            if (parent == tree[next]) tree.push_back(pid);
+        }
+    }
+    return tree;
+}
+
 }  // namespace
 
 bool platform_shell_probe() {
@@ -212,8 +241,12 @@ bool platform_child_ended(PlatformChild child, int32_t* exit_code) {
 
 void platform_child_abandon(PlatformChild child) {
     // The window the child was started from is gone: hang-up, as a closed terminal says,
-    // and termination for a program that takes no notice of that. Whatever ignores both
-    // goes on as a process of its own once this one has ended.
-    kill(static_cast<pid_t>(child), SIGHUP);
-    kill(static_cast<pid_t>(child), SIGTERM);
+    // and termination for a program that takes no notice of that, to the child and
+    // everything it started (an interpreter's commands). Whatever ignores both goes on as
+    // a process of its own once this one has ended.
+    const std::vector<pid_t> tree = process_tree(static_cast<pid_t>(child));
+    for (const int signal_number : {SIGHUP, SIGTERM}) {
+        for (const pid_t pid : tree)
+            kill(pid, signal_number);
+    }
 }
