@@ -7,9 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "runtime/display/window.h"
 #include "runtime/files/files.h"
 #include "runtime/files/shell.h"
 #include "runtime/platform/shell.h"
@@ -220,6 +224,67 @@ TEST_F(Shell, NonWaitingChildrenRunOnAndLeaveNoZombie) {
         EXPECT_EQ(errno, ECHILD) << c.what << ": no child of this process left to reap";
         write_file(go, "");
         EXPECT_TRUE(wait_for_file(c.marker)) << c.what;
+    }
+}
+
+// Stands in for the window thread: honours each full-screen request as the display
+// callback does and notes it, until told to stop.
+class FullscreenWindow {
+public:
+    explicit FullscreenWindow(int32_t state) {
+        presentation.fullscreen_state.store(state);
+        presentation.fullscreen_request.store(FULLSCREEN_NO_REQUEST);
+        thread_ = std::thread([this] {
+            while (!stop_.load()) {
+                const int32_t request = presentation.fullscreen_request.load();
+                if (request != FULLSCREEN_NO_REQUEST) {
+                    requests_.push_back(request);
+                    presentation.fullscreen_state.store(request);
+                    presentation.fullscreen_request.store(FULLSCREEN_NO_REQUEST);
+                }
+                std::this_thread::yield();
+            }
+        });
+    }
+    ~FullscreenWindow() {
+        stop_.store(true);
+        if (thread_.joinable()) thread_.join();
+        presentation.fullscreen_state.store(FULLSCREEN_OFF);
+    }
+    // The requests honoured, once the thread has stopped.
+    std::vector<int32_t> requests() {
+        stop_.store(true);
+        if (thread_.joinable()) thread_.join();
+        return requests_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<int32_t> requests_;
+    std::thread thread_;
+};
+
+TEST_F(Shell, ShownWaitingFormsLeaveFullScreenForTheChildAndReturnToIt) {
+    {
+        FullscreenWindow window(FULLSCREEN_KEEP_ASPECT);
+        EXPECT_EQ(function("true"), 0);
+        command("true");
+        EXPECT_EQ(window.requests(),
+                  (std::vector<int32_t>{FULLSCREEN_OFF, FULLSCREEN_KEEP_ASPECT, FULLSCREEN_OFF,
+                                        FULLSCREEN_KEEP_ASPECT}));
+        EXPECT_EQ(presentation.fullscreen_state.load(), FULLSCREEN_KEEP_ASPECT);
+    }
+    {
+        FullscreenWindow window(FULLSCREEN_STRETCHED);
+        EXPECT_EQ(function_hidden("exit 2"), 2);
+        hidden("true", SHELL_COMMAND_GIVEN);
+        no_wait("true", SHELL_COMMAND_GIVEN);
+        EXPECT_TRUE(window.requests().empty()) << "the other forms leave full screen alone";
+    }
+    {
+        FullscreenWindow window(FULLSCREEN_OFF);
+        EXPECT_EQ(function("exit 1"), 1);
+        EXPECT_TRUE(window.requests().empty()) << "a window stays a window";
     }
 }
 
