@@ -1,6 +1,5 @@
 #include "tests/examples/filebrowser_script.h"
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -39,6 +38,14 @@ bool menu_after(const ScreenText& screen, const std::string& shown) {
     if (last_line(screen, &row) != MENU_PROMPT || row < 3) return false;
     return without_tail(screen.row_text(row - 1)) == MENU_LINE &&
            screen.row_text(row - 2).starts_with(shown);
+}
+
+// Whether text is a free byte count as the listing prints it: " <digits> Bytes free".
+bool is_free_bytes_line(const std::string& text) {
+    const std::string tail = " Bytes free";
+    if (text.size() <= tail.size() + 1 || text[0] != ' ' || !text.ends_with(tail)) return false;
+    const std::string digits = text.substr(1, text.size() - tail.size() - 1);
+    return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
 std::string upper_cased(std::string text) {
@@ -101,11 +108,10 @@ void FileBrowserUser::quit() {
 
 ScreenText with_fixed_rows(ScreenText screen, const std::string& directory) {
     const std::string shown = upper_cased(directory);
-    const std::regex free_bytes(" [0-9]+ Bytes free");
     for (int32_t row = 1; row <= screen.rows; ++row) {
         const std::string text = without_tail(screen.row_text(row));
         if (text == shown) write_row(screen, row, "<WORKING DIRECTORY>");
-        if (std::regex_match(text, free_bytes)) write_row(screen, row, " <N> Bytes free");
+        if (is_free_bytes_line(text)) write_row(screen, row, " <N> Bytes free");
     }
     return screen;
 }

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 #include "runtime/files/shell.h"
@@ -29,6 +28,14 @@ constexpr const char* GOLDEN_VARIABLE = "GRAVEWICK_LISTING_GOLDEN";
 constexpr int32_t DIRECTORY_ROWS[] = {1, 5, 8};
 constexpr int32_t FREE_BYTES_ROWS[] = {4, 7, 10};
 constexpr int32_t LAST_ROW = 11;
+
+// Whether text is a free byte count as the listing prints it: " <digits> Bytes free".
+bool is_free_bytes_line(const std::string& text) {
+    const std::string tail = " Bytes free";
+    if (text.size() <= tail.size() + 1 || text[0] != ' ' || !text.ends_with(tail)) return false;
+    const std::string digits = text.substr(1, text.size() - tail.size() - 1);
+    return digits.find_first_not_of("0123456789") == std::string::npos;
+}
 
 std::string upper_cased(std::string text) {
     for (char& c : text) {
@@ -78,9 +85,8 @@ void read_the_listing(HeadlessSession& session) {
                         "the working directory on row " + std::to_string(row));
         write_row(screen, row, "<WORKING DIRECTORY>");
     }
-    const std::regex free_bytes(" [0-9]+ Bytes free");
     for (int32_t row : FREE_BYTES_ROWS) {
-        session.require(std::regex_match(trimmed_row(screen, row), free_bytes),
+        session.require(is_free_bytes_line(trimmed_row(screen, row)),
                         "the free bytes on row " + std::to_string(row));
         write_row(screen, row, " <N> Bytes free");
     }
