@@ -278,6 +278,13 @@ def report(build, table):
     table.add("blocks_bench: get_block and put_block of a 640x480 mode-12 page",
               "%.2f ms, %.2f x bare planes" % (blocks / 1e6, blocks / bare), "within 3 x",
               blocks <= 3 * bare)
+    out = run([os.path.join(build, "bench", "shell_bench")])
+    statement, bare = numbers(r"200 runs: median ([\d.]+) us \(bare spawn and wait: median ([\d.]+) us", out)
+    table.add("shell_bench: shell_function of true, 200 runs",
+              "median %.0f us (bare spawn and wait %.0f us)" % (statement, bare), "(reported)", True)
+    listing, = numbers(r"5000 entries onto a mode-12 page, \d+ listings: median ([\d.]+) ms", out)
+    table.add("shell_bench: list_files of 5,000 entries on a mode-12 page", "%.1f ms" % listing,
+              "(reported)", True)
 
 def main():
     if len(sys.argv) != 2:

@@ -330,9 +330,11 @@ void platform_file_close(PlatformFile file) {
 }
 
 FileFailure platform_file_delete(const std::string& name) {
-    if (unlink(name.c_str()) == 0) return FileFailure::NONE;
+    const std::string path = system_name(name.substr(0, name.find('\0')));
+    if (path.empty()) return FileFailure::NOT_FOUND;
+    if (unlink(path.c_str()) == 0) return FileFailure::NONE;
     // Linux refuses to unlink a directory with EISDIR; a directory is simply not a file
     // that could be deleted here.
     if (errno == EISDIR) return FileFailure::NOT_FOUND;
-    return failure_of(errno, name);
+    return failure_of(errno, path);
 }

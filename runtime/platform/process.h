@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Prepares the platform before any other thread or display connection exists. Settings it
 // makes in the environment for the process's own libraries are not counted or reported
@@ -23,6 +24,10 @@ int32_t platform_environment_count();
 
 // The value of the environment variable name; empty when it is not set.
 std::string platform_environment_value(const char* name);
+
+// The environment child processes get, as NAME=value entries: the program's own, without
+// the settings platform_init made for the process's libraries.
+std::vector<std::string> platform_program_environment();
 
 // Where the executable's own writable static data lies, initialised and zeroed alike.
 void platform_static_data(const void** start, int64_t* size);

@@ -98,6 +98,15 @@ std::string platform_environment_value(const char* name) {
     return value != nullptr ? value : "";
 }
 
+std::vector<std::string> platform_program_environment() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (!(renderer_threads_chosen && is_renderer_threads_entry(*entry)))
+            entries.emplace_back(*entry);
+    }
+    return entries;
+}
+
 void platform_static_data(const void** start, int64_t* size) {
     *start = __data_start;
     *size = _end - __data_start;

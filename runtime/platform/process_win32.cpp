@@ -63,6 +63,13 @@ std::string platform_environment_value(const char* name) {
     return value != nullptr ? value : "";
 }
 
+std::vector<std::string> platform_program_environment() {
+    std::vector<std::string> entries;
+    for (char** entry = _environ; entry != nullptr && *entry != nullptr; ++entry)
+        entries.emplace_back(*entry);
+    return entries;
+}
+
 void platform_static_data(const void** start, int64_t* size) {
     // The writable sections of the executable's own image, as its headers give them; they
     // follow one another, so the first one's start and the last one's end bound them all.

@@ -19,8 +19,8 @@
 
 #include "runtime/core/errors.h"
 #include "runtime/core/lifecycle.h"
+#include "runtime/files/shell.h"
 #include "runtime/files/streams.h"
-#include "runtime/platform/file.h"
 #include "runtime/platform/process.h"
 #include "runtime/process/process.h"
 #include "runtime/screen/fonts.h"
@@ -404,20 +404,10 @@ void restore_screen(HandoverReader& in) {
     }
 }
 
-// The deletion is that of the file-deletion statement, given the name as it stands: it
-// is never taken as a pattern, so a name with wildcard characters removes no other file.
+// The file-deletion statement deletes it, given the name as it stands: it is never taken
+// as a pattern, so a name with wildcard characters removes no other file.
 void delete_handover_file(const std::string& name) {
-    if (error_pending()) return;
-    switch (platform_file_delete(name)) {
-        case FileFailure::NONE:
-            return;
-        case FileFailure::ACCESS_DENIED:
-            raise_error(static_cast<int32_t>(ERROR_FILE_ALREADY_OPEN));
-            return;
-        default:
-            raise_error(static_cast<int32_t>(ERROR_FILE_NOT_FOUND));
-            return;
-    }
+    kill_file_named(name);
 }
 
 void change_to_directory(const std::string& directory) {

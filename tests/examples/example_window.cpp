@@ -12,14 +12,13 @@ namespace {
 
 constexpr int32_t SCREEN_FONT = 16;
 constexpr int WINDOW_WAIT_MS = 20000;
-constexpr int EXIT_WAIT_MS = 10000;
 
 }  // namespace
 
 ExampleWindow::ExampleWindow(XvfbServer& server, XClient& client, const std::string& binary,
-                             const std::string& name)
+                             const std::string& name, const std::vector<std::string>& args)
     : server_(server), client_(client), name_(name) {
-    program_ = std::make_unique<ChildProcess>(binary, std::vector<std::string>{},
+    program_ = std::make_unique<ChildProcess>(binary, args,
                                               std::vector<std::string>{server.display_env()});
     window_ = wait_for_program_window(client, "Untitled", WINDOW_WAIT_MS);
     require(window_ != 0, "a window titled Untitled, moved onto the screen");
@@ -59,9 +58,8 @@ void ExampleWindow::close() {
     client_.send_delete_window(window_);
 }
 
-void ExampleWindow::expect_exit_code_zero() {
-    const ChildResult result = program_->wait(EXIT_WAIT_MS);
-    EXPECT_TRUE(result.exited) << "still running after " << EXIT_WAIT_MS << " ms\n"
-                               << result.output;
+void ExampleWindow::expect_exit_code_zero(int wait_ms) {
+    const ChildResult result = program_->wait(wait_ms);
+    EXPECT_TRUE(result.exited) << "still running after " << wait_ms << " ms\n" << result.output;
     EXPECT_EQ(result.exit_code, 0) << result.output;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/game/game_script.h"
 #include "tests/support/child_process.h"
@@ -12,10 +13,10 @@
 
 class ExampleWindow : public GameScreen {
 public:
-    // Starts binary on server and waits for its window; name is the program's name in
-    // failure messages.
+    // Starts binary with args on server and waits for its window; name is the program's
+    // name in failure messages.
     ExampleWindow(XvfbServer& server, XClient& client, const std::string& binary,
-                  const std::string& name);
+                  const std::string& name, const std::vector<std::string>& args = {});
 
     ScreenText read() override;
     bool wait_for(const std::function<bool(const ScreenText&)>& done, int timeout_ms) override;
@@ -26,8 +27,8 @@ public:
 
     // Asks the window to close, as its close button does.
     void close();
-    // Expects the program to end, with exit code 0.
-    void expect_exit_code_zero();
+    // Expects the program to end within wait_ms, with exit code 0.
+    void expect_exit_code_zero(int wait_ms = 10000);
 
 private:
     XvfbServer& server_;

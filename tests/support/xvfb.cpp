@@ -96,6 +96,12 @@ std::string keysym_of_character(char c) {
             return "Return";
         case '\b':
             return "BackSpace";
+        case '.':
+            return "period";
+        case '/':
+            return "slash";
+        case '-':
+            return "minus";
         default:
             return std::string(1, c);
     }

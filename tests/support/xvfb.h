@@ -32,7 +32,8 @@ private:
 
 // A client connection to a test X server.
 // The keysym name of the key that types character c: "space", "Return" for '\r',
-// "BackSpace" for '\b', otherwise the character itself.
+// "BackSpace" for '\b', "period", "slash" and "minus" for those unshifted marks, otherwise
+// the character itself.
 std::string keysym_of_character(char c);
 
 class XClient {

@@ -126,3 +126,9 @@ gravewick_test(file_statements_tests
     files/memory_image_test.cpp
     files/record_fields_test.cpp
 )
+
+gravewick_test(shell_tests
+    files/directories_test.cpp
+    files/files_fixture.cpp
+    files/shell_win32_test.cpp
+)
