@@ -96,6 +96,10 @@ std::string keysym_of_character(char c) {
             return "Return";
         case '\b':
             return "BackSpace";
+        case '/':
+            return "slash";
+        case ',':
+            return "comma";
         default:
             return std::string(1, c);
     }
