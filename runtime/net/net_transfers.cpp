@@ -13,6 +13,8 @@ namespace {
 
 // A put that has to wait looks this often whether the program is being stopped.
 constexpr uint32_t SEND_WAIT_SLICE_MS = 50;
+// The largest fixed-size get: the buffer's counts stay well inside 32 bits.
+constexpr int64_t GET_MAX_BYTES = int64_t{1} << 30;
 
 bool stopping() {
     return exit_in_progress.load(std::memory_order_acquire) != 0 ||
@@ -77,7 +79,7 @@ void net_get_bytes(int32_t handle, void* variable, uint64_t length) {
     SocketRecord* record = nullptr;
     StreamBuffer* buffer = stream_or_raise(handle, &record);
     if (buffer == nullptr) return;
-    if (length > static_cast<uint64_t>(INT32_MAX)) {
+    if (length > static_cast<uint64_t>(GET_MAX_BYTES)) {
         raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
