@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/net/net_fixture.h"
@@ -141,6 +143,26 @@ TEST_F(Peers, APeerClosingInTheMiddleLeavesWhatArrivedAndAShortRead) {
         close_file(connection, GIVEN);
         EXPECT_EQ(take_error(), 0u) << (reset ? "reset" : "closed");
     }
+}
+
+TEST_F(Peers, APutToAPeerThatStopsReadingAndLeavesReturns) {
+    int32_t port = 0;
+    const int32_t host = open_test_host(&port);
+    BarePeer peer(port);
+    ASSERT_TRUE(peer.connected());
+    const int32_t connection = accept_waiting(host);
+    ASSERT_NE(connection, 0);
+    // More than both sides' system buffers hold: the put waits for the peer, which resets
+    // the connection instead of reading.
+    std::thread leaving([&peer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        peer.reset();
+    });
+    put(connection, std::string(64u << 20, 'w'));
+    leaving.join();
+    put(connection, "after the peer left");
+    EXPECT_EQ(get_string(connection), "");
+    EXPECT_EQ(take_error(), 0u);
 }
 
 TEST_F(Peers, BytesArrivingOneAtATimeComeOutWhole) {
