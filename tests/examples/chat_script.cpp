@@ -1,10 +1,14 @@
 #include "tests/examples/chat_script.h"
 
+#include <algorithm>
+
 #include "examples/chat/chat.h"
 
 namespace {
 
 constexpr int32_t LAST_ROW = 30;
+// Keys typed at once, well inside the keyboard buffer.
+constexpr size_t TYPING_RUN_KEYS = 6;
 
 }  // namespace
 
@@ -32,11 +36,18 @@ void ChatUser::expect_message(const std::string& text) {
 
 void ChatUser::type_line(const std::string& line) {
     wait_for_row(CHAT_INPUT_ROW, CHAT_INPUT_ROW, ">  ", "the idle input row");
-    // The first key wakes the line editor; until then the keyboard buffer holds only 15
-    // keys, so the rest follows once the key shows, as it would from a person.
-    screen_.type(line.substr(0, 1));
-    wait_for_row(CHAT_INPUT_ROW, CHAT_INPUT_ROW, "> " + line.substr(0, 1), "the first key typed");
-    screen_.type(line.substr(1) + "\r");
+    // The keyboard buffer holds 15 keys until the program takes them, so the line goes in
+    // short runs, each once the one before it shows, as it would from a person: the first
+    // key alone, since it only wakes the line editor from the idle row.
+    size_t typed = 0;
+    while (typed < line.size()) {
+        const size_t run = typed == 0 ? 1 : std::min<size_t>(TYPING_RUN_KEYS, line.size() - typed);
+        screen_.type(line.substr(typed, run));
+        typed += run;
+        wait_for_row(CHAT_INPUT_ROW, CHAT_INPUT_ROW, "> " + line.substr(0, typed),
+                     "the keys typed so far");
+    }
+    screen_.type("\r");
 }
 
 void ChatUser::say(const std::string& line) {

@@ -27,7 +27,7 @@ public:
     void leave_at_the_closing_prompt();
 
 private:
-    // Types line and Enter at the idle input row.
+    // Types line and Enter at the idle input row, in runs the keyboard buffer holds.
     void type_line(const std::string& line);
     void wait_for_row(int32_t first_row, int32_t last_row, const std::string& text,
                       const std::string& what);
