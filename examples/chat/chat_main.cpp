@@ -128,6 +128,8 @@ void chat_main(int32_t /*argument*/) {
         shown = string_new(0, NOT_TEMPORARY);
     v.shown_colour = static_cast<uint32_t*>(
         static_cast<void*>(variable_alloc(CHAT_MESSAGE_ROWS * sizeof(uint32_t))));
+    for (int32_t n = 0; n < CHAT_MESSAGE_ROWS; ++n)
+        v.shown_colour[n] = OWN_COLOUR;
     v.host = variable_new<int32_t>();
     v.link = variable_new<int32_t>();
     v.position = variable_new<int32_t>();
