@@ -154,6 +154,16 @@ def report(build, table):
     rate = r["random_record_reads"]["per_second"] / 1e3
     table.add("file_bench: random 128-byte record reads", "%.0f thousand/s" % rate, "reported", True)
 
+    r = google_benchmark(build, "net_bench")
+    for size in ("1_kb", "64_kb"):
+        moved, bare = r["put_and_get_" + size]["ns"], r["bare_send_and_recv_" + size]["ns"]
+        rate = 64 / (moved / 1e9)
+        table.add("net_bench: put and get of %s payloads on loopback" % size.replace("_", " ").upper(),
+                  "%.0f MB/s, %.2f x the bare rate" % (rate, bare / moved), "at least 0.7 x",
+                  bare / moved >= 0.7)
+    rate = r["connections_opened_accepted_closed"]["per_second"]
+    table.add("net_bench: connections opened, accepted and closed", "%.0f/s" % rate, "reported", True)
+
     out = run([os.path.join(build, "bench", "idle_cpu_bench")])
     no_timer, = numbers(r"no timer:\s+([\d.]+) %", out)
     with_timer, = numbers(r"250 ms timer:\s*([\d.]+) %", out)

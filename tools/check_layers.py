@@ -26,8 +26,8 @@ LAYERS = [
     "graphics",   # drawing primitives, graphics blocks, turtle drawing
     "input",      # key intake, the BIOS keyboard buffer, key reads and waits
     "display",    # frame composition, the window and its presentation, the mouse
-    "net",        # TCP/IP connections
     "files",      # file numbers, files, serial ports, shell, printing
+    "net",        # TCP/IP connections, reached from the file statements through a hook
     "machine",    # machine-code calls, emulated I/O ports
     "memblocks",  # memory blocks
     "process",    # the composition root: start-up, housekeeping, exit, end statement

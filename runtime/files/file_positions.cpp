@@ -94,6 +94,8 @@ int64_t loc_function(int32_t file_number) {
 
 int32_t eof_function(int32_t file_number) {
     if (error_pending()) return 0;
+    if (const ConnectionHooks* hooks = connection_for(file_number))
+        return hooks->at_end(file_number);
     FileStream* record = nullptr;
     const int32_t stream = open_stream(file_number, &record);
     if (stream < 0) return 0;
@@ -109,6 +111,8 @@ int32_t eof_function(int32_t file_number) {
 
 int64_t lof_function(int32_t file_number) {
     if (error_pending()) return 0;
+    if (const ConnectionHooks* hooks = connection_for(file_number))
+        return hooks->length(file_number);
     FileStream* record = nullptr;
     const int32_t stream = open_stream(file_number, &record);
     if (stream < 0) return 0;

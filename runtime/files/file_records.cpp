@@ -24,8 +24,6 @@ Transfer begin_transfer(int32_t file_number, int64_t position, Given position_gi
                         Direction direction) {
     Transfer transfer;
     if (error_pending()) return transfer;
-    // FIXME: negative numbers name network connections, which do not take these transfers
-    // yet; they are refused like any number that is not open.
     FileStream* record = nullptr;
     const int32_t stream = open_stream(file_number, &record);
     if (stream < 0) return transfer;
@@ -136,8 +134,13 @@ void assign_bytes(StrDesc* variable, const uint8_t* bytes, uint64_t length) {
 
 }  // namespace
 
+// Connections have no positions: a position given with one is ignored.
 void get_from_file(int32_t file_number, int64_t position, void* variable, uint64_t length,
                    Given position_given) {
+    if (const ConnectionHooks* hooks = connection_for(file_number)) {
+        if (!error_pending()) hooks->get_bytes(file_number, variable, length);
+        return;
+    }
     const Transfer transfer = begin_transfer(file_number, position, position_given, Direction::GET);
     if (transfer.stream < 0 || !fits_record(*transfer.record, length)) return;
     read_in_record(transfer, variable, length);
@@ -145,6 +148,10 @@ void get_from_file(int32_t file_number, int64_t position, void* variable, uint64
 
 void put_to_file(int32_t file_number, int64_t position, const void* variable, uint64_t length,
                  Given position_given) {
+    if (const ConnectionHooks* hooks = connection_for(file_number)) {
+        if (!error_pending()) hooks->put_bytes(file_number, variable, length);
+        return;
+    }
     const Transfer transfer = begin_transfer(file_number, position, position_given, Direction::PUT);
     if (transfer.stream < 0 || !fits_record(*transfer.record, length)) return;
     write_in_record(transfer, variable, length);
@@ -152,6 +159,16 @@ void put_to_file(int32_t file_number, int64_t position, const void* variable, ui
 
 void get_string_from_file(int32_t file_number, int64_t position, StrDesc* variable,
                           Given position_given) {
+    if (const ConnectionHooks* hooks = connection_for(file_number)) {
+        if (error_pending()) return;
+        // A fixed-length string takes exactly its own length, like any fixed-size variable.
+        if (variable->fixed) {
+            hooks->get_bytes(file_number, variable->text, static_cast<uint64_t>(variable->length));
+        } else {
+            hooks->get_string(file_number, variable);
+        }
+        return;
+    }
     const Transfer transfer = begin_transfer(file_number, position, position_given, Direction::GET);
     if (transfer.stream < 0) return;
     const int32_t stream = transfer.stream;
@@ -187,6 +204,10 @@ void get_string_from_file(int32_t file_number, int64_t position, StrDesc* variab
 
 void put_string_to_file(int32_t file_number, int64_t position, const StrDesc* text,
                         Given position_given) {
+    if (const ConnectionHooks* hooks = connection_for(file_number)) {
+        if (!error_pending()) hooks->put_bytes(file_number, text->text, text->length);
+        return;
+    }
     const Transfer transfer = begin_transfer(file_number, position, position_given, Direction::PUT);
     if (transfer.stream < 0) return;
     const uint64_t length = static_cast<uint64_t>(text->length);

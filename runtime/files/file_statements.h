@@ -2,6 +2,8 @@
 // region locks and memory images, over the streams bound to file numbers.
 //
 // Every statement checks its file number first: a number that is not open raises 52. A
+// negative number names a connection (runtime/files/connections.h): the gets, the puts,
+// the length and end-of-file queries and closing take it, without positions. A
 // statement meant for other modes raises 54, one the stream's access forbids 75. Reads at
 // the end of a file are not errors for the byte transfers; the text-input statements raise
 // 62 there. Program thread only.

@@ -20,7 +20,6 @@ void file_layer_init() {
 }
 
 void close_all_files() {
-    // Connections have no table of their own yet; files are all there is to close.
     close_every_file();
 }
 

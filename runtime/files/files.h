@@ -11,7 +11,7 @@ extern std::atomic<int32_t> shell_wait_state;
 // Prepares the file layer's tables (start-up).
 void file_layer_init();
 
-// Closes every open file and serial port.
+// Closes every connection and host, then every open file and serial port.
 void close_all_files();
 
 // Sends a pending printer page once the printer has been idle long enough.

@@ -1,6 +1,8 @@
 // Opening files and ports under file numbers, and closing them.
 #include "runtime/core/errors.h"
+#include "runtime/files/connections.h"
 #include "runtime/files/file_statements.h"
+#include "runtime/files/private/file_access.h"
 #include "runtime/files/private/stream_state.h"
 
 namespace {
@@ -148,6 +150,7 @@ void open_file_short(const StrDesc* mode_letter, int32_t file_number, const StrD
 }
 
 void close_every_file() {
+    if (const ConnectionHooks* hooks = connection_hooks()) hooks->close_all();
     const size_t count = stream_tables.file_numbers.size();
     for (size_t i = 0; i < count; ++i) {
         const int32_t stream = stream_tables.file_numbers[i];
@@ -158,8 +161,10 @@ void close_every_file() {
 void close_file(int32_t file_number, Given file_number_given) {
     if (error_pending()) return;
     if (file_number_given) {
-        // Connections have no table of their own yet, so a negative number names nothing
-        // that could be closed.
+        if (const ConnectionHooks* hooks = connection_for(file_number)) {
+            hooks->close(file_number);
+            return;
+        }
         const int32_t stream = file_stream_of(file_number);
         if (stream >= 0) stream_close(stream);
         return;

@@ -16,10 +16,12 @@ constexpr int WINDOW_WAIT_MS = 20000;
 }  // namespace
 
 ExampleWindow::ExampleWindow(XvfbServer& server, XClient& client, const std::string& binary,
-                             const std::string& name, const std::vector<std::string>& args)
+                             const std::string& name, const std::vector<std::string>& args,
+                             const std::vector<std::string>& environment)
     : server_(server), client_(client), name_(name) {
-    program_ = std::make_unique<ChildProcess>(binary, args,
-                                              std::vector<std::string>{server.display_env()});
+    std::vector<std::string> env{server.display_env()};
+    env.insert(env.end(), environment.begin(), environment.end());
+    program_ = std::make_unique<ChildProcess>(binary, args, env);
     window_ = wait_for_program_window(client, "Untitled", WINDOW_WAIT_MS);
     require(window_ != 0, "a window titled Untitled, moved onto the screen");
 }

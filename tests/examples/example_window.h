@@ -13,10 +13,11 @@
 
 class ExampleWindow : public GameScreen {
 public:
-    // Starts binary with args on server and waits for its window; name is the program's
-    // name in failure messages.
+    // Starts binary with args and environment (added to its DISPLAY) on server and waits
+    // for its window; name is the program's name in failure messages.
     ExampleWindow(XvfbServer& server, XClient& client, const std::string& binary,
-                  const std::string& name, const std::vector<std::string>& args = {});
+                  const std::string& name, const std::vector<std::string>& args = {},
+                  const std::vector<std::string>& environment = {});
 
     ScreenText read() override;
     bool wait_for(const std::function<bool(const ScreenText&)>& done, int timeout_ms) override;

@@ -102,6 +102,8 @@ std::string keysym_of_character(char c) {
             return "slash";
         case '-':
             return "minus";
+        case ',':
+            return "comma";
         default:
             return std::string(1, c);
     }

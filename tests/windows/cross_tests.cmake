@@ -1,7 +1,8 @@
 # The unit tests of the Windows build (tools/build_windows.sh), run under Wine by
 # tools/test_windows.sh: the test files that need no X server and no POSIX call (not
-# keyboard_test, line_input_test, platform_test, the e2e, game and example tests), each test in a
-# process of its own as on Linux, started through CMAKE_CROSSCOMPILING_EMULATOR. The window
+# keyboard_test, line_input_test, platform_test, net_peers_test, public_address_test, the
+# e2e, game and example tests), each test in a process of its own as on Linux, started
+# through CMAKE_CROSSCOMPILING_EMULATOR. The window
 # tests of the Windows build are in wine_game_tests, which the Linux build runs.
 add_library(gravewick_test_support STATIC
     core/core_fixture.cpp
@@ -131,4 +132,9 @@ gravewick_test(shell_tests
     files/directories_test.cpp
     files/files_fixture.cpp
     files/shell_win32_test.cpp
+)
+
+gravewick_test(net_tests
+    net/net_fixture.cpp
+    net/net_test.cpp
 )

@@ -4,7 +4,12 @@
 
 #include <cstdint>
 
+#include "runtime/files/connections.h"
 #include "runtime/files/streams.h"
+
+// The connection operations when file_number is negative and the network layer has
+// registered them, else null (the number is then checked like any other).
+const ConnectionHooks* connection_for(int32_t file_number);
 
 // The stream bound to file n, with its record in *record; -1 after raising 52 when n is
 // not open.

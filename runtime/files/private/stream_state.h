@@ -27,6 +27,7 @@ void stream_free_slot(int32_t stream);
 // Removes file number n's binding.
 void unbind_file_number(int32_t n);
 
-// Closes every open file number from 1 up, whatever error is pending (the end of the
-// program and the exit sequence).
+// Closes every connection and host (when the network layer is there), then every open
+// file number from 1 up, whatever error is pending (the end of the program and the exit
+// sequence).
 void close_every_file();
