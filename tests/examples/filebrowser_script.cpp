@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/examples/script_rows.h"
 #include "tests/support/listing_rows.h"
 
 namespace {
@@ -11,28 +12,6 @@ constexpr int BROWSER_WAIT_MS = 20000;
 constexpr size_t TYPING_PIECE = 8;
 constexpr const char* MENU_PROMPT = "Choice?";
 constexpr const char* MENU_LINE = "L)ist C)hange M)ake R)emove N)ame D)elete S)hell Q)uit";
-
-// A row without the blanks and the cursor after its text.
-std::string without_tail(const std::string& row) {
-    size_t end = row.size();
-    while (end > 0) {
-        const unsigned char c = static_cast<unsigned char>(row[end - 1]);
-        if (c != ' ' && c != '_' && c >= 32 && c < 127) break;
-        --end;
-    }
-    return row.substr(0, end);
-}
-
-// The last row with any text on it, its number in *row; empty when there is none.
-std::string last_line(const ScreenText& screen, int32_t* row = nullptr) {
-    for (int32_t r = screen.rows; r >= 1; --r) {
-        const std::string text = without_tail(screen.row_text(r));
-        if (text.empty()) continue;
-        if (row != nullptr) *row = r;
-        return text;
-    }
-    return {};
-}
 
 // The menu waits for a choice and the line before the menu line begins with shown.
 bool menu_after(const ScreenText& screen, const std::string& shown) {
