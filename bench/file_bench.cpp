@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "runtime/core/errors.h"
 #include "runtime/core/memory.h"
 #include "runtime/files/file_statements.h"
@@ -42,10 +43,7 @@ void set_up() {
     static bool done = false;
     if (done) return;
     done = true;
-    low_memory_init();
-    string_tables_init();
-    strings_init();
-    file_layer_init();
+    files_ready();
     std::string line(LINE_BYTES - 2, 'x');
     line += "\r\n";
     std::FILE* text = std::fopen(text_path.c_str(), "wb");

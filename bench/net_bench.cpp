@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "runtime/core/errors.h"
 #include "runtime/files/file_statements.h"
 #include "runtime/files/files.h"
@@ -31,10 +32,7 @@ void set_up() {
     static bool done = false;
     if (done) return;
     done = true;
-    low_memory_init();
-    string_tables_init();
-    strings_init();
-    file_layer_init();
+    files_ready();
     net_lists_init();
 }
 

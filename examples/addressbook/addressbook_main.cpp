@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "examples/addressbook/addressbook.h"
+#include "examples/common/statements.h"
 #include "runtime/core/checkpoint.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/program.h"
@@ -19,10 +20,11 @@
 #include "runtime/strings/string_functions.h"
 #include "runtime/strings/strings.h"
 
+using namespace examples;
+
 namespace {
 
 constexpr uint32_t INTEGER_VARIABLE = 16;
-constexpr uint32_t STRING_VARIABLE = INPUT_STRING;
 constexpr int32_t END_THE_LINE = 1;
 constexpr int32_t BOOK = 1;
 constexpr int32_t TEXT_FILE = 2;
@@ -47,34 +49,13 @@ struct BookVariables {
     int32_t* count;
 };
 
-StrDesc* literal(std::string_view text) {
-    return string_from_literal(text.data(), static_cast<int32_t>(text.size()));
-}
-
 // A fixed-length string variable of length bytes in variable memory.
 StrDesc* fixed_variable(int32_t length) {
     return string_new_fixed(variable_alloc(length), length, NOT_TEMPORARY);
 }
 
-void print_item(StrDesc* text) {
-    if (error_pending()) return;
-    print_fit_check(text);
-    print_string(text, WITHOUT_LINE_END);
-}
-
 void print_number(int32_t value) {
     print_item(string_concat(number_to_text_int32(value), literal(" ")));
-}
-
-void print_line_end() {
-    print_string(shared_empty_string, WITH_LINE_END);
-}
-
-// The prompt, then one line typed into the string variable.
-void input_text(std::string_view prompt, StrDesc* variable) {
-    print_item(literal(prompt));
-    input_variable_set(1, variable, STRING_VARIABLE);
-    input_line(1, END_THE_LINE);
 }
 
 // A field's text without the spaces that pad it.
@@ -89,11 +70,6 @@ StrDesc* quoted(StrDesc* text) {
 
 bool is_live(const BookVariables& v) {
     return string_equal(v.status_field, literal("A")) != 0;
-}
-
-void end_statement(uint32_t mark, int32_t line) {
-    free_temporaries(mark, 0);
-    statement_end(line);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "examples/chat/chat.h"
+#include "examples/common/statements.h"
 #include "runtime/core/checkpoint.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/program.h"
@@ -19,6 +20,8 @@
 #include "runtime/screen/text_screen.h"
 #include "runtime/strings/string_functions.h"
 #include "runtime/strings/strings.h"
+
+using namespace examples;
 
 namespace {
 
@@ -52,16 +55,6 @@ struct ChatVariables {
     int32_t* position;
     int32_t* row;
 };
-
-StrDesc* literal(std::string_view text) {
-    return string_from_literal(text.data(), static_cast<int32_t>(text.size()));
-}
-
-void print_item(StrDesc* text) {
-    if (error_pending()) return;
-    print_fit_check(text);
-    print_string(text, WITHOUT_LINE_END);
-}
 
 void colour(uint32_t foreground) {
     set_color(foreground, BACKGROUND, 0, COLOUR_FOREGROUND_GIVEN | COLOUR_BACKGROUND_GIVEN);
@@ -104,11 +97,6 @@ void show_status(StrDesc* text) {
 bool is_quit_word(StrDesc* line) {
     return string_equal(string_to_lower(string_trim_right(string_trim_left(line))),
                         literal(CHAT_QUIT_WORD)) != 0;
-}
-
-void end_statement(uint32_t mark, int32_t line) {
-    free_temporaries(mark, 0);
-    statement_end(line);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // to 91). Its error handler (line 100) prints the error and goes on with the menu.
 #include <string_view>
 
+#include "examples/common/statements.h"
 #include "examples/filebrowser/filebrowser.h"
 #include "runtime/core/checkpoint.h"
 #include "runtime/core/errors.h"
@@ -19,10 +20,9 @@
 #include "runtime/strings/string_functions.h"
 #include "runtime/strings/strings.h"
 
-namespace {
+using namespace examples;
 
-constexpr uint32_t STRING_VARIABLE = INPUT_STRING;
-constexpr int32_t END_THE_LINE = 1;
+namespace {
 
 // The routine's variables, made at its entry.
 struct BrowserVariables {
@@ -32,32 +32,6 @@ struct BrowserVariables {
     StrDesc* command;
     int32_t exit_code;
 };
-
-StrDesc* literal(std::string_view text) {
-    return string_from_literal(text.data(), static_cast<int32_t>(text.size()));
-}
-
-void print_item(StrDesc* text) {
-    if (error_pending()) return;
-    print_fit_check(text);
-    print_string(text, WITHOUT_LINE_END);
-}
-
-void print_line_end() {
-    print_string(shared_empty_string, WITH_LINE_END);
-}
-
-// The prompt, then one line typed into the string variable.
-void input_text(std::string_view prompt, StrDesc* variable) {
-    print_item(literal(prompt));
-    input_variable_set(1, variable, STRING_VARIABLE);
-    input_line(1, END_THE_LINE);
-}
-
-void end_statement(uint32_t mark, int32_t line) {
-    free_temporaries(mark, 0);
-    statement_end(line);
-}
 
 // The error handler the translated code resumes from: the number and message of the
 // error the statement raised, taken back so that the program goes on; "Done." when there

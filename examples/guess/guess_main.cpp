@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "examples/common/statements.h"
 #include "examples/guess/guess.h"
 #include "runtime/core/checkpoint.h"
 #include "runtime/core/memory.h"
@@ -17,6 +18,8 @@
 #include "runtime/strings/number_text.h"
 #include "runtime/strings/random.h"
 #include "runtime/strings/strings.h"
+
+using namespace examples;
 
 namespace {
 
@@ -34,29 +37,9 @@ struct GuessVariables {
     StrDesc* player;
 };
 
-StrDesc* literal(std::string_view text) {
-    return string_from_literal(text.data(), static_cast<int32_t>(text.size()));
-}
-
-// One text item of a print statement, fitted on the line: print text;
-void print_item(StrDesc* text) {
-    if (error_pending()) return;
-    print_fit_check(text);
-    print_string(text, WITHOUT_LINE_END);
-}
-
 // A number item as the print statement writes it: its sign position, digits, one space.
 void print_number(int16_t value) {
     print_item(string_concat(number_to_text_int16(value), literal(" ")));
-}
-
-void print_line_end() {
-    print_string(shared_empty_string, WITH_LINE_END);
-}
-
-void end_statement(uint32_t mark, int32_t line) {
-    free_temporaries(mark, 0);
-    statement_end(line);
 }
 
 }  // namespace

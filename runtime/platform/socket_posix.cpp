@@ -47,6 +47,20 @@ bool wait_for(int fd, short events, uint32_t wait_ms) {
     }
 }
 
+// Each put is one send the program has finished composing: waiting to gather more only
+// delays the peer.
+void no_delay(int fd) {
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+}
+
+// A connect that has finished may still have failed: the socket holds its error.
+bool no_pending_error(int fd) {
+    int error = 0;
+    socklen_t size = sizeof(error);
+    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
 }  // namespace
 
 bool platform_socket_start() {
@@ -75,29 +89,17 @@ PlatformSocket platform_socket_connect(uint32_t address, uint16_t port, uint32_t
             // An interrupted blocking connect goes on in the background; wait for it.
             result = wait_for(fd, POLLOUT, UINT32_MAX >> 1) ? 0 : -1;
         }
-        connected = result == 0 && make_non_blocking(fd);
-        if (connected) {
-            int error = 0;
-            socklen_t size = sizeof(error);
-            connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-        }
+        connected = result == 0 && make_non_blocking(fd) && no_pending_error(fd);
     } else if (make_non_blocking(fd)) {
         const int result = connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a));
-        connected = result == 0 || (errno == EINPROGRESS && wait_for(fd, POLLOUT, bound_ms));
-        if (connected) {
-            int error = 0;
-            socklen_t size = sizeof(error);
-            connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-        }
+        connected = (result == 0 || (errno == EINPROGRESS && wait_for(fd, POLLOUT, bound_ms))) &&
+                    no_pending_error(fd);
     }
     if (!connected) {
         close(fd);
         return NO_PLATFORM_SOCKET;
     }
-    // Each put is one send the program has finished composing: waiting to gather more
-    // only delays the peer.
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    no_delay(fd);
     return fd;
 }
 
@@ -121,8 +123,7 @@ PlatformSocket platform_socket_accept(PlatformSocket host) {
     for (;;) {
         const int fd = accept4(fd_of(host), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
-            const int on = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+            no_delay(fd);
             return fd;
         }
         // A connection reset while it waited is dropped; the next one may be fine.

@@ -2,29 +2,11 @@
 
 #include <string>
 
+#include "tests/examples/script_rows.h"
+
 namespace {
 
 constexpr int BOOK_WAIT_MS = 20000;
-
-// A row without the blanks and the cursor after its text.
-std::string without_tail(const std::string& row) {
-    size_t end = row.size();
-    while (end > 0) {
-        const unsigned char c = static_cast<unsigned char>(row[end - 1]);
-        if (c != ' ' && c != '_' && c >= 32 && c < 127) break;
-        --end;
-    }
-    return row.substr(0, end);
-}
-
-// The last row with any text on it, without its tail; empty when there is none.
-std::string last_line(const ScreenText& screen) {
-    for (int32_t row = screen.rows; row >= 1; --row) {
-        const std::string text = without_tail(screen.row_text(row));
-        if (!text.empty()) return text;
-    }
-    return {};
-}
 
 bool any_row_starts(const ScreenText& screen, const std::string& text) {
     for (int32_t row = 1; row <= screen.rows; ++row) {

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/examples/script_rows.h"
+#include "tests/support/listing_rows.h"
+
 namespace {
 
 constexpr int BROWSER_WAIT_MS = 20000;
@@ -10,57 +13,12 @@ constexpr size_t TYPING_PIECE = 8;
 constexpr const char* MENU_PROMPT = "Choice?";
 constexpr const char* MENU_LINE = "L)ist C)hange M)ake R)emove N)ame D)elete S)hell Q)uit";
 
-// A row without the blanks and the cursor after its text.
-std::string without_tail(const std::string& row) {
-    size_t end = row.size();
-    while (end > 0) {
-        const unsigned char c = static_cast<unsigned char>(row[end - 1]);
-        if (c != ' ' && c != '_' && c >= 32 && c < 127) break;
-        --end;
-    }
-    return row.substr(0, end);
-}
-
-// The last row with any text on it, its number in *row; empty when there is none.
-std::string last_line(const ScreenText& screen, int32_t* row = nullptr) {
-    for (int32_t r = screen.rows; r >= 1; --r) {
-        const std::string text = without_tail(screen.row_text(r));
-        if (text.empty()) continue;
-        if (row != nullptr) *row = r;
-        return text;
-    }
-    return {};
-}
-
 // The menu waits for a choice and the line before the menu line begins with shown.
 bool menu_after(const ScreenText& screen, const std::string& shown) {
     int32_t row = 0;
     if (last_line(screen, &row) != MENU_PROMPT || row < 3) return false;
     return without_tail(screen.row_text(row - 1)) == MENU_LINE &&
            screen.row_text(row - 2).starts_with(shown);
-}
-
-// Whether text is a free byte count as the listing prints it: " <digits> Bytes free".
-bool is_free_bytes_line(const std::string& text) {
-    const std::string tail = " Bytes free";
-    if (text.size() <= tail.size() + 1 || text[0] != ' ' || !text.ends_with(tail)) return false;
-    const std::string digits = text.substr(1, text.size() - tail.size() - 1);
-    return digits.find_first_not_of("0123456789") == std::string::npos;
-}
-
-std::string upper_cased(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
-void write_row(ScreenText& screen, int32_t row, const std::string& text) {
-    for (int32_t column = 1; column <= screen.columns; ++column) {
-        const size_t at = static_cast<size_t>(column - 1);
-        screen.cell(row, column).character =
-            at < text.size() ? static_cast<uint8_t>(text[at]) : ' ';
-    }
 }
 
 }  // namespace
@@ -107,11 +65,11 @@ void FileBrowserUser::quit() {
 }
 
 ScreenText with_fixed_rows(ScreenText screen, const std::string& directory) {
-    const std::string shown = upper_cased(directory);
+    const std::string shown = listed_directory(directory);
     for (int32_t row = 1; row <= screen.rows; ++row) {
         const std::string text = without_tail(screen.row_text(row));
-        if (text == shown) write_row(screen, row, "<WORKING DIRECTORY>");
-        if (is_free_bytes_line(text)) write_row(screen, row, " <N> Bytes free");
+        if (text == shown) write_row(screen, row, WORKING_DIRECTORY_ROW);
+        if (is_free_bytes_line(text)) write_row(screen, row, FREE_BYTES_ROW);
     }
     return screen;
 }

@@ -15,6 +15,7 @@
 #include "runtime/strings/string_functions.h"
 #include "runtime/strings/strings.h"
 #include "tests/e2e/headless_driver.h"
+#include "tests/support/listing_rows.h"
 #include "tests/support/scenario.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/screen_reader.h"
@@ -28,29 +29,6 @@ constexpr const char* GOLDEN_VARIABLE = "GRAVEWICK_LISTING_GOLDEN";
 constexpr int32_t DIRECTORY_ROWS[] = {1, 5, 8};
 constexpr int32_t FREE_BYTES_ROWS[] = {4, 7, 10};
 constexpr int32_t LAST_ROW = 11;
-
-// Whether text is a free byte count as the listing prints it: " <digits> Bytes free".
-bool is_free_bytes_line(const std::string& text) {
-    const std::string tail = " Bytes free";
-    if (text.size() <= tail.size() + 1 || text[0] != ' ' || !text.ends_with(tail)) return false;
-    const std::string digits = text.substr(1, text.size() - tail.size() - 1);
-    return digits.find_first_not_of("0123456789") == std::string::npos;
-}
-
-std::string upper_cased(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
-void write_row(ScreenText& screen, int32_t row, const std::string& text) {
-    for (int32_t column = 1; column <= screen.columns; ++column) {
-        const size_t at = static_cast<size_t>(column - 1);
-        screen.cell(row, column).character =
-            at < text.size() ? static_cast<uint8_t>(text[at]) : ' ';
-    }
-}
 
 std::string trimmed_row(const ScreenText& screen, int32_t row) {
     std::string text = screen.row_text(row);
@@ -79,16 +57,16 @@ void list_three_ways(int32_t /*argument*/) {
 void read_the_listing(HeadlessSession& session) {
     session.require(session.wait_for_row(LAST_ROW, "LISTED"), "the listings");
     ScreenText screen = session.screen();
-    const std::string directory = upper_cased(std::getenv(DIRECTORY_VARIABLE));
+    const std::string directory = listed_directory(std::getenv(DIRECTORY_VARIABLE));
     for (int32_t row : DIRECTORY_ROWS) {
         session.require(trimmed_row(screen, row) == directory,
                         "the working directory on row " + std::to_string(row));
-        write_row(screen, row, "<WORKING DIRECTORY>");
+        write_row(screen, row, WORKING_DIRECTORY_ROW);
     }
     for (int32_t row : FREE_BYTES_ROWS) {
         session.require(is_free_bytes_line(trimmed_row(screen, row)),
                         "the free bytes on row " + std::to_string(row));
-        write_row(screen, row, " <N> Bytes free");
+        write_row(screen, row, FREE_BYTES_ROW);
     }
     std::ofstream(std::getenv(GOLDEN_VARIABLE)) << golden_text(screen);
     scenario_say("listing read");

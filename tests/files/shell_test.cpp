@@ -17,7 +17,7 @@
 #include "runtime/files/files.h"
 #include "runtime/files/shell.h"
 #include "runtime/platform/shell.h"
-#include "tests/files/files_fixture.h"
+#include "tests/files/shell_fixture.h"
 #include "tests/support/wall_clock.h"
 
 namespace {
@@ -25,35 +25,8 @@ namespace {
 // How long a test waits for a child that runs on by itself.
 constexpr int CHILD_WAIT_MS = 10000;
 
-class Shell : public FilesTest {
+class Shell : public ShellTest {
 protected:
-    int32_t function(const std::string& command) {
-        StrDesc* text = temporary(command);
-        const int32_t code = shell_function(text);
-        string_free(text);
-        return code;
-    }
-    int32_t function_hidden(const std::string& command) {
-        StrDesc* text = temporary(command);
-        const int32_t code = shell_function_hidden(text);
-        string_free(text);
-        return code;
-    }
-    void command(const std::string& command) {
-        StrDesc* text = temporary(command);
-        shell_command(text, GIVEN);
-        string_free(text);
-    }
-    void hidden(const std::string& command, int32_t flags) {
-        StrDesc* text = temporary(command);
-        shell_hidden(text, flags);
-        string_free(text);
-    }
-    void no_wait(const std::string& command, int32_t flags) {
-        StrDesc* text = temporary(command);
-        shell_no_wait(text, flags);
-        string_free(text);
-    }
     // Makes name in the scratch directory a program that runs script.
     void write_program(const std::string& name, const std::string& script) {
         write_file(name, "#!/bin/sh\n" + script);

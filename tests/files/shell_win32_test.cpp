@@ -9,25 +9,14 @@
 
 #include "runtime/files/files.h"
 #include "runtime/files/shell.h"
-#include "tests/files/files_fixture.h"
+#include "tests/files/shell_fixture.h"
 
 namespace {
 
 constexpr int CHILD_WAIT_MS = 20000;
 
-class ShellWin32 : public FilesTest {
+class ShellWin32 : public ShellTest {
 protected:
-    int32_t function_hidden(const std::string& command) {
-        StrDesc* text = temporary(command);
-        const int32_t code = shell_function_hidden(text);
-        string_free(text);
-        return code;
-    }
-    void hidden(const std::string& command, int32_t flags) {
-        StrDesc* text = temporary(command);
-        shell_hidden(text, flags);
-        string_free(text);
-    }
     static bool wait_for_file(const std::string& name) {
         for (int waited = 0; waited < CHILD_WAIT_MS; waited += 20) {
             if (std::filesystem::exists(name)) return true;
