@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "examples/common/statements.h"
 #include "runtime/core/checkpoint.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/program.h"
@@ -42,10 +43,7 @@ int32_t to_integer(float value) {
     return static_cast<int32_t>(std::nearbyint(value));
 }
 
-// A read-only temporary over text: a string literal of the program.
-StrDesc* literal(std::string_view text) {
-    return string_from_literal(text.data(), static_cast<int32_t>(text.size()));
-}
+using examples::literal;
 
 // The routine's variables, made in variable memory at entry.
 struct Variables {

@@ -4,6 +4,7 @@
 // sent can be read there; the table's lines are laid out by one template.
 #include <string_view>
 
+#include "examples/common/statements.h"
 #include "examples/ledger/ledger.h"
 #include "runtime/core/program.h"
 #include "runtime/files/printing.h"
@@ -45,9 +46,7 @@ constexpr StoresLine STORES[LEDGER_ITEMS] = {
 constexpr std::string_view TABLE_TEMPLATE = "\\            \\ ####   ##.##   ###.##";
 constexpr std::string_view TOTAL_TEMPLATE = "Total                             $$###.##";
 
-StrDesc* literal(std::string_view text) {
-    return string_from_literal(text.data(), static_cast<int32_t>(text.size()));
-}
+using examples::literal;
 
 // lprint text: the line to the printer, and the same line on the screen.
 void report_line(StrDesc* text) {

@@ -9,6 +9,7 @@
 // needs no copy of what lies beneath.
 #include <string_view>
 
+#include "examples/common/statements.h"
 #include "examples/pinwheel/pinwheel.h"
 #include "runtime/core/program.h"
 #include "runtime/display/frames.h"
@@ -38,9 +39,7 @@ constexpr float BEE_Y = 196;
 // An integer array of 2-byte elements large enough for the bee's block at 4 bits a pixel.
 constexpr int32_t BEE_ELEMENTS = (4 + 4 * BEE_HEIGHT * ((BEE_WIDTH + 7) / 8)) / 2;
 
-StrDesc* literal(std::string_view text) {
-    return string_from_literal(text.data(), static_cast<int32_t>(text.size()));
-}
+using examples::literal;
 
 // print "text"; on the current line.
 void print_text(std::string_view text) {

@@ -7,6 +7,7 @@
 // border colour.
 #include <string_view>
 
+#include "examples/common/statements.h"
 #include "examples/sketchbook/sketchbook.h"
 #include "runtime/core/program.h"
 #include "runtime/graphics/graphics.h"
@@ -33,10 +34,7 @@ constexpr int32_t FLOOD = PAINT_FILL_GIVEN | PAINT_BORDER_GIVEN;
 constexpr int32_t VIEW_FILLED_AND_FRAMED =
     VIEW_COORDINATES_GIVEN | VIEW_FILL_GIVEN | VIEW_BORDER_GIVEN;
 
-// A read-only temporary over a string literal of the program.
-StrDesc* literal(std::string_view text) {
-    return string_from_literal(text.data(), static_cast<int32_t>(text.size()));
-}
+using examples::literal;
 
 // print "text"; — the text fitted on the line and printed without a line end.
 void print_text(std::string_view text) {
