@@ -45,9 +45,9 @@ struct Link {
 Link open_link() {
     Link link;
     link.host = open_host(string_from_cstring("TCP/IP:0"));
-    const std::string spec =
+    const std::string name =
         "TCP/IP:" + std::to_string(connection_local_port(link.host)) + ":127.0.0.1";
-    link.client = open_client(string_from_cstring(spec.c_str()));
+    link.client = open_client(string_from_cstring(name.c_str()));
     while (link.accepted == 0)
         link.accepted = accept_connection(link.host);
     return link;
@@ -133,11 +133,11 @@ void bare_send_and_recv_64_kb(benchmark::State& state) {
 void connections_opened_accepted_closed(benchmark::State& state) {
     set_up();
     const int32_t host = open_host(string_from_cstring("TCP/IP:0"));
-    const std::string spec = "TCP/IP:" + std::to_string(connection_local_port(host)) + ":127.0.0.1";
-    StrDesc* client_spec = string_new(static_cast<uint32_t>(spec.size()), NOT_TEMPORARY);
-    spec.copy(reinterpret_cast<char*>(client_spec->text), spec.size());
+    const std::string name = "TCP/IP:" + std::to_string(connection_local_port(host)) + ":127.0.0.1";
+    StrDesc* client_name = string_new(static_cast<uint32_t>(name.size()), NOT_TEMPORARY);
+    name.copy(reinterpret_cast<char*>(client_name->text), name.size());
     for (auto _ : state) {
-        const int32_t client = open_client(client_spec);
+        const int32_t client = open_client(client_name);
         int32_t accepted = 0;
         while (accepted == 0)
             accepted = accept_connection(host);
@@ -147,7 +147,7 @@ void connections_opened_accepted_closed(benchmark::State& state) {
     if (error_pending()) state.SkipWithError("an error was raised");
     state.SetItemsProcessed(state.iterations());
     close_file(0, OMITTED);
-    string_free(client_spec);
+    string_free(client_name);
 }
 
 }  // namespace

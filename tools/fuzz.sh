@@ -12,7 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 FUZZ_TARGETS=(string_ops number_text print_using print_text handover key_events line_input
               memblocks machine_code graphics draw_commands block_put
               port_name file_text memory_image name_pattern
-              connection_spec received_bytes)
+              connection_name received_bytes)
 
 # Fuzzes one target for the given seconds over a scratch copy of its seed corpus, so that
 # neither new inputs nor a crashing one are written into the work tree. A crash or a

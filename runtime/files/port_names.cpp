@@ -153,7 +153,7 @@ bool read_fields(std::string_view rest, ComSettings* s) {
 
 }  // namespace
 
-bool parse_com_spec(const uint8_t* name, size_t length, ComSettings* settings, bool* malformed) {
+bool parse_port_name(const uint8_t* name, size_t length, ComSettings* settings, bool* malformed) {
     *malformed = false;
     if (length <= 3 || upper(name[0]) != 'C' || upper(name[1]) != 'O' || upper(name[2]) != 'M') {
         return false;

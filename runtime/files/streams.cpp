@@ -121,8 +121,8 @@ int32_t stream_open(const uint8_t* name, size_t name_length, int32_t access, int
     s.position = 0;
 
     bool malformed = false;
-    const bool is_port = parse_com_spec(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                                        &s.com, &malformed);
+    const bool is_port = parse_port_name(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                         &s.com, &malformed);
     if (is_port && malformed) {
         stream_free_slot(stream);
         return STREAM_BAD_PORT_NAME;

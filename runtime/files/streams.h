@@ -62,7 +62,7 @@ enum Disposition : int32_t {
     DISPOSITION_READ_WRITE = 3,  // opened or created; read-only, then write-only, on refusal
 };
 
-// A serial-port name as parse_com_spec reads it.
+// A serial-port name as parse_port_name reads it.
 struct ComSettings {
     int32_t port;  // 1-255; 0 = the stream is not a port
     int32_t speed;
@@ -172,7 +172,7 @@ ErrorCode stream_code_error(int32_t code);
 
 // Reads name as a serial-port name: false for an ordinary file name; true with
 // *settings filled, or with *malformed set when its settings are not valid.
-bool parse_com_spec(const uint8_t* name, size_t length, ComSettings* settings, bool* malformed);
+bool parse_port_name(const uint8_t* name, size_t length, ComSettings* settings, bool* malformed);
 
 // Frees what the variables bound to the stream's record buffer hold of it and clears the
 // bindings (provided by the field statements).

@@ -8,13 +8,13 @@
 
 namespace {
 
-// Reads the specification; false after raising 5 for a malformed one, or quietly for a
+// Reads the connection name; false after raising 5 for a malformed one, or quietly for a
 // port that no open can use.
-bool read_spec(const StrDesc* specification, SpecKind kind, ConnectionSpec* spec) {
-    const SpecResult result =
-        parse_connection_spec(specification->text, specification->length, kind, spec);
-    if (result == SpecResult::MALFORMED) raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
-    return result == SpecResult::OK && !error_pending();
+bool read_connection_name(const StrDesc* connection_name, NameKind kind, ConnectionName* name) {
+    const NameResult result =
+        parse_connection_name(connection_name->text, connection_name->length, kind, name);
+    if (result == NameResult::MALFORMED) raise_error(ERROR_ILLEGAL_FUNCTION_CALL);
+    return result == NameResult::OK && !error_pending();
 }
 
 // Takes rows for a connected stream socket and returns its handle.
@@ -43,34 +43,34 @@ void net_start() {
     net_state.started = platform_socket_start();
 }
 
-int32_t open_client(const StrDesc* specification) {
+int32_t open_client(const StrDesc* connection_name) {
     if (error_pending()) return 0;
-    ConnectionSpec spec;
-    if (!read_spec(specification, SpecKind::CLIENT, &spec)) return 0;
+    ConnectionName name;
+    if (!read_connection_name(connection_name, NameKind::CLIENT, &name)) return 0;
     net_start();
-    const std::string host(reinterpret_cast<const char*>(spec.host),
-                           static_cast<size_t>(spec.host_length));
+    const std::string host(reinterpret_cast<const char*>(name.host),
+                           static_cast<size_t>(name.host_length));
     uint32_t address = 0;
     if (host.empty() || !platform_resolve_ipv4(host, 0, &address)) return 0;
     const PlatformSocket socket =
-        platform_socket_connect(address, static_cast<uint16_t>(spec.port), 0);
+        platform_socket_connect(address, static_cast<uint16_t>(name.port), 0);
     if (socket == NO_PLATFORM_SOCKET) return 0;
-    return record_stream(socket, SocketRole::CLIENT, spec.port);
+    return record_stream(socket, SocketRole::CLIENT, name.port);
 }
 
-int32_t open_host(const StrDesc* specification) {
+int32_t open_host(const StrDesc* connection_name) {
     if (error_pending()) return 0;
-    ConnectionSpec spec;
-    if (!read_spec(specification, SpecKind::HOST, &spec)) return 0;
+    ConnectionName name;
+    if (!read_connection_name(connection_name, NameKind::HOST, &name)) return 0;
     net_start();
-    const PlatformSocket socket = platform_socket_listen(static_cast<uint16_t>(spec.port));
+    const PlatformSocket socket = platform_socket_listen(static_cast<uint16_t>(name.port));
     if (socket == NO_PLATFORM_SOCKET) return 0;
     const int32_t socket_row = net_state.socket_records.take();
     SocketRecord& record = *net_state.socket_records.find(socket_row);
     record.protocol = PROTOCOL_TCP_IP;
     record.role = SocketRole::HOST;
     record.socket_handle = socket;
-    record.port = spec.port;
+    record.port = name.port;
     const int32_t row = net_state.connections.take();
     ConnectionRow& connection = *net_state.connections.find(row);
     connection.kind = ConnectionKind::HOST;

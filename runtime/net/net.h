@@ -1,4 +1,4 @@
-// TCP/IP connections: clients and hosts opened from a connection specification, accepting
+// TCP/IP connections: clients and hosts opened from a connection name, accepting
 // connections, and the host's public address. A connection handle is a negative number
 // (-2 for the first row, -3 for the second, ...) that the file statements take wherever a
 // file number goes: put sends, the gets take received bytes, length, end-of-file and close
@@ -16,13 +16,13 @@ void net_lists_init();
 // Starts the system socket library once per process.
 void net_start();
 
-// A client connected to the port and host of specification ("TCP/IP:port:host"), or 0
-// when the connection cannot be made; a malformed specification raises 5.
-int32_t open_client(const StrDesc* specification);
+// A client connected to the port and host of connection_name ("TCP/IP:port:host"), or 0
+// when the connection cannot be made; a malformed connection name raises 5.
+int32_t open_client(const StrDesc* connection_name);
 
-// A host listening on the port of specification ("TCP/IP:port") on every local address,
-// or 0 when the port cannot be bound or listened on; a malformed specification raises 5.
-int32_t open_host(const StrDesc* specification);
+// A host listening on the port of connection_name ("TCP/IP:port") on every local address,
+// or 0 when the port cannot be bound or listened on; a malformed connection name raises 5.
+int32_t open_host(const StrDesc* connection_name);
 
 // The handle of a connection waiting at host, or 0 at once when none is waiting; a
 // handle that names no host raises 258.
@@ -64,26 +64,26 @@ inline constexpr int32_t NET_RECEIVE_BOUND_BYTES = 4 * 1024 * 1024;
 inline constexpr uint32_t NET_SEND_STALL_MS = 10000;
 
 // ---------------------------------------------------------------------------------------
-// Connection specifications
+// Connection names
 // ---------------------------------------------------------------------------------------
 
-enum class SpecKind { CLIENT, HOST };
+enum class NameKind { CLIENT, HOST };
 
-enum class SpecResult {
+enum class NameResult {
     OK,
     MALFORMED,  // the wrong number of fields or another protocol word (error 5)
     BAD_PORT,   // a port outside 0 to 65535 (the open fails)
 };
 
-struct ConnectionSpec {
+struct ConnectionName {
     int32_t port = 0;
     const uint8_t* host = nullptr;  // client only: the host field inside the text
     int32_t host_length = 0;
 };
 
-// Reads the length bytes of text as a specification of kind: fields separated by ':',
+// Reads the length bytes of text as a connection name of kind: fields separated by ':',
 // the first "TCP/IP" in any case, the port converted as a number and rounded to the
 // nearest integer (halves to even), a client's host last. Raises only what the number
 // conversion raises (6 for a radix literal too long for 64 bits).
-SpecResult parse_connection_spec(const uint8_t* text, int32_t length, SpecKind kind,
-                                 ConnectionSpec* spec);
+NameResult parse_connection_name(const uint8_t* text, int32_t length, NameKind kind,
+                                 ConnectionName* name);

@@ -100,7 +100,7 @@ TEST_F(Streams, RegionLocksRefuseOverlapsAndOnlyLockedRegionsUnlock) {
     EXPECT_EQ(stream_lock(b, 99, 99), STREAM_OK) << "closing releases the locks";
 }
 
-struct SpecCase {
+struct PortNameCase {
     const char* name;
     bool is_port;
     bool malformed;
@@ -120,7 +120,7 @@ std::string describe(const ComSettings& s) {
 TEST(ComSpec, PortNamesAreReadWithTheirDefaults) {
     // clang-format off
     //  port speed parity data stop  asc    lf     rs     tb     rb     cd   cs    ds    op
-    const SpecCase cases[] = {
+    const PortNameCase cases[] = {
         {"COM1:9600,N,8,1", true, false, {1, 9600, 'N', 8, 10, false, false, false, false, false, 0, 1000, 1000, 10000}},
         {"com2:",           true, false, {2, 300, 'E', 7, 10, false, false, false, false, false, 0, 1000, 1000, 10000}},
         {"COM3:110",        true, false, {3, 110, 'E', 7, 20, false, false, false, false, false, 0, 1000, 1000, 10000}},
@@ -148,11 +148,11 @@ TEST(ComSpec, PortNamesAreReadWithTheirDefaults) {
         {"data.txt",        false, false, {}},
     };
     // clang-format on
-    for (const SpecCase& c : cases) {
+    for (const PortNameCase& c : cases) {
         ComSettings settings{};
         bool malformed = false;
-        const bool is_port = parse_com_spec(reinterpret_cast<const uint8_t*>(c.name),
-                                            std::strlen(c.name), &settings, &malformed);
+        const bool is_port = parse_port_name(reinterpret_cast<const uint8_t*>(c.name),
+                                             std::strlen(c.name), &settings, &malformed);
         EXPECT_EQ(is_port, c.is_port) << c.name;
         EXPECT_EQ(malformed, c.malformed) << c.name;
         if (c.is_port && !c.malformed) {

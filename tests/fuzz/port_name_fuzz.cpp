@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(name, data, size);
     ComSettings settings{};
     bool malformed = true;
-    const bool is_port = parse_com_spec(name, size, &settings, &malformed);
+    const bool is_port = parse_port_name(name, size, &settings, &malformed);
     if (is_port != looks_like_port(name, size)) report("port or file decided wrongly", name, size);
     if (!is_port && malformed) report("a file name called malformed", name, size);
     if (is_port && !malformed) {
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string again = written(settings);
         ComSettings back{};
         bool back_malformed = true;
-        if (!parse_com_spec(reinterpret_cast<const uint8_t*>(again.data()), again.size(), &back,
-                            &back_malformed) ||
+        if (!parse_port_name(reinterpret_cast<const uint8_t*>(again.data()), again.size(), &back,
+                             &back_malformed) ||
             back_malformed || back != settings) {
             report("settings written back read differently", name, size);
         }

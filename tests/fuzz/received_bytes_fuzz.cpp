@@ -41,9 +41,9 @@ Link open_link() {
     Link link;
     link.host = open_host(string_from_cstring("TCP/IP:0"));
     if (link.host == 0) fuzz_fail(CHECK, "no host on the loopback address");
-    const std::string spec =
+    const std::string name =
         "TCP/IP:" + std::to_string(connection_local_port(link.host)) + ":127.0.0.1";
-    link.client = open_client(string_from_cstring(spec.c_str()));
+    link.client = open_client(string_from_cstring(name.c_str()));
     if (link.client == 0) fuzz_fail(CHECK, "no client");
     for (int32_t attempt = 0; attempt < 10000 && link.accepted == 0; ++attempt) {
         link.accepted = accept_connection(link.host);

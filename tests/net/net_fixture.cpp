@@ -33,8 +33,8 @@ int32_t NetTest::open_test_host(int32_t* port) {
 }
 
 int32_t NetTest::open_loopback_client(int32_t port) {
-    const std::string spec = "TCP/IP:" + std::to_string(port) + ":127.0.0.1";
-    return open_client(temporary(spec));
+    const std::string name = "TCP/IP:" + std::to_string(port) + ":127.0.0.1";
+    return open_client(temporary(name));
 }
 
 int32_t NetTest::accept_waiting(int32_t host) {

@@ -1,4 +1,4 @@
-// Connections on the loopback address through the file statements: handles, specifications,
+// Connections on the loopback address through the file statements: handles, connection names,
 // accepting, the gets, put, length, end-of-file and closing.
 #include <cstring>
 #include <string>
@@ -38,15 +38,15 @@ TEST_F(Connections, HandlesCountDownFromMinusTwoAndReuseTheLastFreedRow) {
     EXPECT_EQ(take_error(), 0u);
 }
 
-TEST_F(Connections, SpecificationsWithTheWrongShapeRaiseFive) {
+TEST_F(Connections, ConnectionNamesWithTheWrongShapeRaiseFive) {
     struct Case {
-        const char* spec;
+        const char* name;
         bool client;
         ErrorCode error;
     };
     // clang-format off
     const Case cases[] = {
-        //  specification                 client  error
+        //  connection name               client  error
         {"TCP/IP:1",                      true,   ERROR_ILLEGAL_FUNCTION_CALL},
         {"TCP/IP:1:127.0.0.1:2",          true,   ERROR_ILLEGAL_FUNCTION_CALL},
         {"UDP/IP:1:127.0.0.1",            true,   ERROR_ILLEGAL_FUNCTION_CALL},
@@ -62,46 +62,46 @@ TEST_F(Connections, SpecificationsWithTheWrongShapeRaiseFive) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        const int32_t handle = c.client ? open_client(literal(c.spec)) : open_host(literal(c.spec));
-        EXPECT_EQ(handle, 0) << c.spec;
-        EXPECT_EQ(take_error(), c.error) << c.spec;
+        const int32_t handle = c.client ? open_client(literal(c.name)) : open_host(literal(c.name));
+        EXPECT_EQ(handle, 0) << c.name;
+        EXPECT_EQ(take_error(), c.error) << c.name;
     }
 }
 
 TEST_F(Connections, ThePortIsANumberTextRoundedHalfToEven) {
     struct Case {
-        const char* spec;
-        SpecResult result;
+        const char* name;
+        NameResult result;
         int32_t port;
         const char* host;
     };
     // clang-format off
     const Case cases[] = {
-        //  specification                 result                port   host
-        {"TCP/IP:80:localhost",           SpecResult::OK,        80,   "localhost"},
-        {"tcp/ip:80.5:a",                 SpecResult::OK,        80,   "a"},
-        {"TCP/ip:81.5:a",                 SpecResult::OK,        82,   "a"},
-        {"TCP/IP: 8 0 :a",                SpecResult::OK,        80,   "a"},
-        {"TCP/IP:&H50:a",                 SpecResult::OK,        80,   "a"},
-        {"TCP/IP:1E3:a",                  SpecResult::OK,      1000,   "a"},
-        {"TCP/IP:port:a",                 SpecResult::OK,         0,   "a"},
-        {"TCP/IP:65535.4:",               SpecResult::OK,     65535,   ""},
-        {"TCP/IP:65535.5:a",              SpecResult::BAD_PORT,   0,   ""},
-        {"TCP/IP:-0.6:a",                 SpecResult::BAD_PORT,   0,   ""},
-        {"TCP/IP:80",                     SpecResult::MALFORMED,  0,   ""},
-        {"TCP/IP/:80:a",                  SpecResult::MALFORMED,  0,   ""},
+        //  connection name               result                port   host
+        {"TCP/IP:80:localhost",           NameResult::OK,        80,   "localhost"},
+        {"tcp/ip:80.5:a",                 NameResult::OK,        80,   "a"},
+        {"TCP/ip:81.5:a",                 NameResult::OK,        82,   "a"},
+        {"TCP/IP: 8 0 :a",                NameResult::OK,        80,   "a"},
+        {"TCP/IP:&H50:a",                 NameResult::OK,        80,   "a"},
+        {"TCP/IP:1E3:a",                  NameResult::OK,      1000,   "a"},
+        {"TCP/IP:port:a",                 NameResult::OK,         0,   "a"},
+        {"TCP/IP:65535.4:",               NameResult::OK,     65535,   ""},
+        {"TCP/IP:65535.5:a",              NameResult::BAD_PORT,   0,   ""},
+        {"TCP/IP:-0.6:a",                 NameResult::BAD_PORT,   0,   ""},
+        {"TCP/IP:80",                     NameResult::MALFORMED,  0,   ""},
+        {"TCP/IP/:80:a",                  NameResult::MALFORMED,  0,   ""},
     };
     // clang-format on
     for (const Case& c : cases) {
-        ConnectionSpec spec;
-        const auto* text = reinterpret_cast<const uint8_t*>(c.spec);
-        const SpecResult result = parse_connection_spec(
-            text, static_cast<int32_t>(std::strlen(c.spec)), SpecKind::CLIENT, &spec);
-        EXPECT_EQ(result, c.result) << c.spec;
-        if (result != SpecResult::OK) continue;
-        EXPECT_EQ(spec.port, c.port) << c.spec;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec.host), spec.host_length), c.host)
-            << c.spec;
+        ConnectionName name;
+        const auto* text = reinterpret_cast<const uint8_t*>(c.name);
+        const NameResult result = parse_connection_name(
+            text, static_cast<int32_t>(std::strlen(c.name)), NameKind::CLIENT, &name);
+        EXPECT_EQ(result, c.result) << c.name;
+        if (result != NameResult::OK) continue;
+        EXPECT_EQ(name.port, c.port) << c.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.host), name.host_length), c.host)
+            << c.name;
     }
 }
 

@@ -73,7 +73,7 @@ struct SocketRecord {
     uint8_t protocol = PROTOCOL_TCP_IP;
     SocketRole role = SocketRole::CLIENT;
     PlatformSocket socket_handle = NO_PLATFORM_SOCKET;
-    int32_t port = 0;  // as the specification gave it
+    int32_t port = 0;  // as the connection name gave it
 };
 
 struct NetState {

@@ -1,8 +1,8 @@
-// libFuzzer entry: any bytes as a connection specification, read as a client's and as a
+// libFuzzer entry: any bytes as a connection name, read as a client's and as a
 // host's.
 //
 // The text is read from an exact-size copy, so AddressSanitizer sees any read past it. The
-// shape (field count and protocol word) is decided here independently; a specification of
+// shape (field count and protocol word) is decided here independently; a connection name of
 // the right shape gives a port from 0 to 65535 or a bad port, and a client's host is
 // exactly the text after the second colon.
 #include <cstdlib>
@@ -17,15 +17,15 @@ namespace {
 
 [[noreturn]] void report(const char* what, const uint8_t* text, size_t size) {
     fuzz_fail(
-        "connection specification fault",
+        "connection name fault",
         std::string(what) + ": \"" + std::string(reinterpret_cast<const char*>(text), size) + "\"");
 }
 
-bool right_shape(const std::string& text, SpecKind kind) {
+bool right_shape(const std::string& text, NameKind kind) {
     size_t colons = 0;
     for (const char c : text)
         colons += c == ':' ? 1 : 0;
-    if (colons != (kind == SpecKind::CLIENT ? 2u : 1u)) return false;
+    if (colons != (kind == NameKind::CLIENT ? 2u : 1u)) return false;
     std::string word = text.substr(0, text.find(':'));
     for (char& c : word)
         c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -41,23 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* text = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
     std::memcpy(text, data, size);
     const std::string copy(reinterpret_cast<const char*>(data), size);
-    for (const SpecKind kind : {SpecKind::CLIENT, SpecKind::HOST}) {
-        ConnectionSpec spec;
-        const SpecResult result =
-            parse_connection_spec(text, static_cast<int32_t>(size), kind, &spec);
+    for (const NameKind kind : {NameKind::CLIENT, NameKind::HOST}) {
+        ConnectionName name;
+        const NameResult result =
+            parse_connection_name(text, static_cast<int32_t>(size), kind, &name);
         const bool shaped = right_shape(copy, kind);
-        if ((result == SpecResult::MALFORMED) == shaped)
+        if ((result == NameResult::MALFORMED) == shaped)
             report("shape decided wrongly", text, size);
-        if (result == SpecResult::OK) {
-            if (spec.port < 0 || spec.port > 65535) report("a port out of range", text, size);
-            if (kind == SpecKind::CLIENT) {
+        if (result == NameResult::OK) {
+            if (name.port < 0 || name.port > 65535) report("a port out of range", text, size);
+            if (kind == NameKind::CLIENT) {
                 const size_t host = copy.find(':', copy.find(':') + 1) + 1;
-                if (spec.host != text + host ||
-                    spec.host_length != static_cast<int32_t>(size - host)) {
+                if (name.host != text + host ||
+                    name.host_length != static_cast<int32_t>(size - host)) {
                     report("the host is not the last field", text, size);
                 }
-            } else if (spec.host != nullptr || spec.host_length != 0) {
-                report("a host specification with a host", text, size);
+            } else if (name.host != nullptr || name.host_length != 0) {
+                report("a host's connection name with a host", text, size);
             }
         }
         // A radix literal too long for a number raises its error; the next text starts

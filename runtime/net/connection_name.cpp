@@ -1,4 +1,4 @@
-// Reading connection specifications: "TCP/IP:port:host" for a client, "TCP/IP:port" for a
+// Reading connection names: "TCP/IP:port:host" for a client, "TCP/IP:port" for a
 // host.
 #include <cmath>
 #include <cstring>
@@ -29,19 +29,19 @@ bool is_protocol_word(const Field& field) {
 
 }  // namespace
 
-SpecResult parse_connection_spec(const uint8_t* text, int32_t length, SpecKind kind,
-                                 ConnectionSpec* spec) {
+NameResult parse_connection_name(const uint8_t* text, int32_t length, NameKind kind,
+                                 ConnectionName* name) {
     Field fields[MAX_FIELDS] = {};
     int32_t count = 0;
     int32_t start = 0;
     for (int32_t i = 0; i <= length; ++i) {
         if (i < length && text[i] != ':') continue;
-        if (count == MAX_FIELDS) return SpecResult::MALFORMED;
+        if (count == MAX_FIELDS) return NameResult::MALFORMED;
         fields[count++] = Field{text + start, i - start};
         start = i + 1;
     }
-    const int32_t wanted = kind == SpecKind::CLIENT ? 3 : 2;
-    if (count != wanted || !is_protocol_word(fields[0])) return SpecResult::MALFORMED;
+    const int32_t wanted = kind == NameKind::CLIENT ? 3 : 2;
+    if (count != wanted || !is_protocol_word(fields[0])) return NameResult::MALFORMED;
 
     // The port field is read like any number text; the descriptor only lends it the bytes.
     StrDesc port_text{};
@@ -49,11 +49,11 @@ SpecResult parse_connection_spec(const uint8_t* text, int32_t length, SpecKind k
     port_text.length = fields[1].length;
     port_text.read_only = 1;
     const long double value = std::nearbyint(text_to_number(&port_text));
-    if (!(value >= 0 && value <= 65535)) return SpecResult::BAD_PORT;
-    spec->port = static_cast<int32_t>(value);
-    if (kind == SpecKind::CLIENT) {
-        spec->host = fields[2].text;
-        spec->host_length = fields[2].length;
+    if (!(value >= 0 && value <= 65535)) return NameResult::BAD_PORT;
+    name->port = static_cast<int32_t>(value);
+    if (kind == NameKind::CLIENT) {
+        name->host = fields[2].text;
+        name->host_length = fields[2].length;
     }
-    return SpecResult::OK;
+    return NameResult::OK;
 }
