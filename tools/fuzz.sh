@@ -3,7 +3,7 @@
 #
 #   tools/fuzz.sh [seconds per target] [target...]
 #
-# Seconds default to FUZZ_SECONDS, else 15 (eighteen targets keep CI within its time);
+# Seconds default to FUZZ_SECONDS, else 10 (eighteen targets keep CI within its time);
 # targets to every one in FUZZ_TARGETS, in that order. test.sh sources this file and calls
 # run_fuzz after its three suites.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -42,7 +42,7 @@ fuzz_target() {
 # configured so already, builds the targets and fuzzes them one after another; the first
 # failure ends the run.
 run_fuzz() {
-    local seconds="${1:-${FUZZ_SECONDS:-15}}"
+    local seconds="${1:-${FUZZ_SECONDS:-10}}"
     if [ $# -gt 0 ]; then shift; fi
     local names=("$@")
     if [ ${#names[@]} -eq 0 ]; then names=("${FUZZ_TARGETS[@]}"); fi

@@ -32,11 +32,14 @@ run_suite() {
 source "$GRAVEWICK_ROOT/tools/fuzz.sh"
 
 run_suite build-test
-run_suite build-asan -DGRAVEWICK_SANITIZER=address
+# The benchmarks are built once, in the normal tree; under the sanitizers they would only
+# be linked again, which keeps CI within its time.
+run_suite build-asan -DGRAVEWICK_SANITIZER=address -DGRAVEWICK_BUILD_BENCHMARKS=OFF
 # The race detector checks the threads of the runtime, the headless scenarios of the game
 # among them; the real game executable played in its window (the tests labelled
 # game_window) adds nothing under it but time, and plays in the two other suites.
-run_suite build-tsan -DGRAVEWICK_SANITIZER=thread -- -LE '^game_window$'
+run_suite build-tsan -DGRAVEWICK_SANITIZER=thread -DGRAVEWICK_BUILD_BENCHMARKS=OFF \
+    -- -LE '^game_window$'
 run_fuzz
 
 # The Windows executables under Wine: CI installs the cross compiler and Wine; elsewhere
